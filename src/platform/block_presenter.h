@@ -1,0 +1,27 @@
+// The graphics screen in character cells: each cell shows two pixels, one above the other, with
+// the upper half block in two colours.
+#pragma once
+
+#include "platform/cell_renderer.h"
+#include "platform/graphics_presenter.h"
+
+namespace platform {
+
+class BlockPresenter : public GraphicsPresenter {
+ public:
+  explicit BlockPresenter(ColorMode mode) : renderer_(mode) {}
+  const char* name() const override { return "blocks"; }
+  void present(const Framebuffer& framebuffer, const TerminalSize& size,
+               std::string& out) override;
+  void invalidate() override { renderer_.invalidate(); }
+  void leave(std::string&) override {}
+
+  // The cells for a framebuffer on a terminal of cols × rows.
+  static void draw(const Framebuffer& framebuffer, int cols, int rows, CellGrid& grid);
+
+ private:
+  CellRenderer renderer_;
+  CellGrid grid_;
+};
+
+}  // namespace platform

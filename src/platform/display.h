@@ -1,0 +1,32 @@
+// Where the PC's screen is shown. A run without a display shows nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/framebuffer.h"
+#include "platform/text_screen.h"
+
+namespace platform {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // The size of the text window, fixed at start.
+  virtual int text_cols() const = 0;
+  virtual int text_rows() const = 0;
+
+  // Presentation happens only at these moments: a key wait, a mode change, the end.
+  virtual void show_text(TextScreen& screen) = 0;
+  // Returns bytes typed while the terminal was being asked what it can show.
+  virtual std::vector<std::uint8_t> enter_graphics() = 0;
+  virtual void show_graphics(const Framebuffer& framebuffer) = 0;
+  virtual void leave_graphics() = 0;
+  // Signal events (a resize, a continue after a stop) have happened: show everything again next.
+  virtual void handle_events(unsigned events) = 0;
+  // The process ends: last look at the text screen, and the terminal given back.
+  virtual void shutdown(TextScreen& screen) = 0;
+};
+
+}  // namespace platform

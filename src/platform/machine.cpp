@@ -1,0 +1,155 @@
+#include "platform/machine.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/sgr.h"
+#include "platform/signals.h"
+#include "platform/terminal_display.h"
+
+namespace platform {
+namespace {
+
+Machine* g_machine = nullptr;  // the one PC of this process
+
+[[noreturn]] void refuse(const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  std::exit(2);
+}
+
+std::unique_ptr<Machine> boot_from_environment() {
+  SettingsResult read = read_settings([](const char* name) { return std::getenv(name); });
+  if (!read.error.empty()) refuse(read.error);
+  const Settings& settings = read.settings;
+
+  // The C library's standard output, as the PC's: written at once to a terminal, through a
+  // 512-byte buffer to anything else.
+  if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+  else std::setvbuf(stdout, nullptr, _IOFBF, 512);
+
+  Machine::Hardware hardware;
+  hardware.adapter = settings.adapter;
+  if (settings.record_dir) {
+    std::string error;
+    hardware.recorder = Recorder::open(*settings.record_dir, error);
+    if (!hardware.recorder) refuse(error);
+  }
+  std::unique_ptr<Terminal> terminal;
+  if (settings.display != DisplayKind::none) {
+    terminal = Terminal::open();
+    if (!terminal && settings.display == DisplayKind::terminal)
+      refuse("CPOINT_DISPLAY is terminal, but there is no terminal (/dev/tty does not open)");
+  }
+  if (terminal) {
+    int tty = terminal->fd();
+    hardware.keys = std::make_unique<FdKeySource>(tty, signals::wake_fd());
+    hardware.display = std::make_unique<TerminalDisplay>(
+        std::move(terminal), settings.graphics,
+        color_mode_from(std::getenv("COLORTERM"), std::getenv("TERM")));
+  } else {
+    hardware.keys = std::make_unique<FdKeySource>(STDIN_FILENO, -1);
+  }
+  return std::make_unique<Machine>(std::move(hardware));
+}
+
+void shut_down_at_exit() {
+  if (g_machine != nullptr) g_machine->shutdown();
+}
+
+// Every way out through exit() gives the terminal back; signals have their own handlers.
+void shut_down_at_exit_once() {
+  static bool registered = false;
+  if (!registered) std::atexit(shut_down_at_exit);
+  registered = true;
+}
+
+}  // namespace
+
+Machine::Machine(Hardware hardware)
+    : adapter_(hardware.adapter),
+      display_(std::move(hardware.display)),
+      recorder_(std::move(hardware.recorder)),
+      screen_(display_ ? display_->text_cols() : 80, display_ ? display_->text_rows() : 25),
+      keyboard_(std::move(hardware.keys)) {
+  if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
+}
+
+Machine::~Machine() { shutdown(); }
+
+Machine& Machine::current() {
+  if (g_machine == nullptr) {
+    g_machine = boot_from_environment().release();
+    shut_down_at_exit_once();
+  }
+  return *g_machine;
+}
+
+void Machine::install(std::unique_ptr<Machine> machine) {
+  delete g_machine;
+  g_machine = machine.release();
+  shut_down_at_exit_once();
+}
+
+void Machine::present() {
+  if (!display_) return;
+  if (framebuffer_) display_->show_graphics(*framebuffer_);
+  else display_->show_text(screen_);
+}
+
+std::uint8_t Machine::read_key() {
+  std::fflush(stdout);  // a prompt without a line end shows before the wait
+  present();
+  if (recorder_) {
+    if (framebuffer_) recorder_->snapshot(*framebuffer_);
+    else recorder_->snapshot(screen_);
+    recorder_->flush();
+  }
+  for (;;) {
+    Keyboard::Result result = keyboard_.wait();
+    switch (result.event) {
+      case Keyboard::Event::key:
+        if (recorder_) recorder_->key(result.code);
+        return result.code;
+      case Keyboard::Event::wake:
+        if (display_) display_->handle_events(signals::take_events());
+        present();
+        break;
+      case Keyboard::Event::end:
+        end_of_input();
+    }
+  }
+}
+
+void Machine::end_of_input() {
+  shutdown();
+  std::fprintf(stderr, "%s: the keyboard's input has ended\n", program_invocation_short_name);
+  std::exit(2);
+}
+
+bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette) {
+  std::unique_ptr<Framebuffer> framebuffer(new (std::nothrow)
+                                               Framebuffer(width_px, height_px, palette));
+  if (!framebuffer || !framebuffer->valid()) return false;
+  framebuffer_ = std::move(framebuffer);
+  if (display_) keyboard_.feed(display_->enter_graphics());
+  return true;
+}
+
+void Machine::leave_graphics() {
+  framebuffer_.reset();
+  screen_.mode_switched();
+  if (display_) display_->leave_graphics();
+}
+
+void Machine::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  if (display_) display_->shutdown(screen_);
+  if (recorder_) recorder_->flush();
+}
+
+}  // namespace platform

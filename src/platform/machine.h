@@ -1,0 +1,79 @@
+// The PC this program runs on: the text screen, the keyboard, the video memory, the display and
+// the recording, owned by one object. The console and graphics libraries are free functions by
+// nature; they forward to it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/recorder.h"
+#include "platform/settings.h"
+#include "platform/text_screen.h"
+
+namespace platform {
+
+// What the graphics library keeps between calls.
+struct GraphicsLibraryState {
+  int result = 0;  // the code graphresult hands out
+  bool installed = false;
+  std::array<char, 96> message{};  // the buffer grapherrormsg hands out
+};
+
+class Machine {
+ public:
+  struct Hardware {
+    AdapterKind adapter = AdapterKind::vga;
+    std::unique_ptr<Display> display;  // none: nothing is shown
+    std::unique_ptr<KeySource> keys;
+    std::unique_ptr<Recorder> recorder;  // none: nothing is recorded
+  };
+
+  explicit Machine(Hardware hardware);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The PC of this process, put together from the environment at first use. A setting it does
+  // not understand ends the process with status 2 before anything is drawn.
+  static Machine& current();
+  // Puts another PC in place, shutting the old one down (tests, tools).
+  static void install(std::unique_ptr<Machine> machine);
+
+  TextScreen& screen() { return screen_; }
+  // A key wait: the screen is shown and recorded, then one key code is read.
+  std::uint8_t read_key();
+
+  AdapterKind adapter() const { return adapter_; }
+  // Video memory for a graphics mode; false when there is no memory for it.
+  bool enter_graphics(int width_px, int height_px, const Palette& palette);
+  // Back to text mode: the switch leaves the text screen blank.
+  void leave_graphics();
+  Framebuffer* framebuffer() { return framebuffer_.get(); }
+
+  GraphicsLibraryState& graphics_library() { return graphics_library_; }
+  Recorder* recorder() { return recorder_.get(); }
+  Display* display() { return display_.get(); }
+
+  // The last look at the screen, and the terminal given back. Runs once, at exit.
+  void shutdown();
+
+ private:
+  void present();
+  [[noreturn]] void end_of_input();
+
+  AdapterKind adapter_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<Recorder> recorder_;
+  TextScreen screen_;
+  Keyboard keyboard_;
+  std::unique_ptr<Framebuffer> framebuffer_;
+  GraphicsLibraryState graphics_library_;
+  bool shut_down_ = false;
+};
+
+}  // namespace platform

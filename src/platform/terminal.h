@@ -1,0 +1,49 @@
+// The controlling terminal: its modes, its size, and the bytes going to and from it.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+struct TerminalSize {
+  int cols = 80;
+  int rows = 25;
+  int width_px = 0;  // 0 when the terminal does not say
+  int height_px = 0;
+};
+
+class Terminal {
+ public:
+  // Opens /dev/tty; nullptr when the process has no controlling terminal.
+  static std::unique_ptr<Terminal> open();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int fd() const { return fd_; }
+  const termios& saved_modes() const { return saved_; }
+  const termios& raw_modes() const { return raw_; }
+
+  void enter_raw_mode();
+  void restore_modes();
+  TerminalSize size() const;
+  // Writes everything, through short writes, interruptions and a full output queue. Gives up
+  // quietly when the terminal has gone away.
+  void write_all(std::string_view bytes);
+
+ private:
+  explicit Terminal(int fd);
+
+  int fd_;
+  termios saved_{};
+  termios raw_{};
+  bool raw_active_ = false;
+};
+
+// The same loop for any descriptor.
+void write_all_to(int fd, std::string_view bytes);
+
+}  // namespace platform

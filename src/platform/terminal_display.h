@@ -1,0 +1,56 @@
+// The PC's screen on a real terminal. Text mode is the terminal's normal screen, graphics mode its
+// alternate screen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/cell_renderer.h"
+#include "platform/display.h"
+#include "platform/graphics_presenter.h"
+#include "platform/settings.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics, ColorMode colors);
+  ~TerminalDisplay() override;
+
+  int text_cols() const override { return text_cols_; }
+  int text_rows() const override { return text_rows_; }
+  void show_text(TextScreen& screen) override;
+  std::vector<std::uint8_t> enter_graphics() override;
+  void show_graphics(const Framebuffer& framebuffer) override;
+  void leave_graphics() override;
+  void handle_events(unsigned events) override;
+  void shutdown(TextScreen& screen) override;
+
+  const GraphicsPresenter* presenter() const { return presenter_.get(); }
+
+ private:
+  struct CursorPlace {
+    int col = -1;
+    int row = -1;
+    bool operator==(const CursorPlace&) const = default;
+  };
+
+  std::vector<std::uint8_t> choose_presenter();
+  void send(const std::string& bytes) { terminal_->write_all(bytes); }
+
+  std::unique_ptr<Terminal> terminal_;
+  GraphicsKind graphics_kind_;
+  ColorMode colors_;
+  int text_cols_;
+  int text_rows_;
+  CellRenderer text_renderer_;
+  CellGrid text_grid_;
+  CursorPlace shown_cursor_;
+  std::unique_ptr<GraphicsPresenter> presenter_;
+  bool in_graphics_ = false;
+  bool shut_down_ = false;
+  std::string out_;
+};
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// The text screen of the PC: a window of character cells, a current attribute and a cursor.
+// This is the model behind the console API; it knows nothing of terminals.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7.
+struct TextCell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+  bool operator==(const TextCell&) const = default;
+};
+
+class TextScreen {
+ public:
+  static constexpr std::uint8_t kStartAttribute = 0x07;  // light grey on black
+
+  TextScreen(int cols, int rows);
+
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+  int cursor_col() const { return cursor_col_; }  // 0-based
+  int cursor_row() const { return cursor_row_; }  // 0-based
+  std::uint8_t attribute() const { return attribute_; }
+  const TextCell& cell(int col, int row) const { return cells_[index(col, row)]; }
+
+  void textcolor(int color);
+  void textbackground(int color);
+  // Blanks in the current attribute, cursor to the top-left corner.
+  void clear();
+  // Output of cprintf: characters at the cursor, with CR, LF, BEL and BS obeyed.
+  void write(std::string_view bytes);
+  // A video mode switch: the screen comes back blank in attribute 07h, cursor at the top left;
+  // the console's own current attribute is not touched.
+  void mode_switched();
+
+  // BEL characters written since the last call; the terminal sounds them when it next shows the
+  // screen.
+  int take_beeps();
+
+ private:
+  std::size_t index(int col, int row) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+           static_cast<std::size_t>(col);
+  }
+  void line_feed();
+  void put(std::uint8_t ch);
+
+  int cols_;
+  int rows_;
+  int cursor_col_ = 0;
+  int cursor_row_ = 0;
+  std::uint8_t attribute_ = kStartAttribute;
+  int beeps_ = 0;
+  std::vector<TextCell> cells_;
+};
+
+}  // namespace platform

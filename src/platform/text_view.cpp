@@ -1,0 +1,19 @@
+#include "platform/text_view.h"
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+Cell text_cell_look(const TextCell& cell) {
+  return Cell{cp437_to_unicode(cell.ch), kTextModeColors[cell.attr & 0x0F],
+              kTextModeColors[(cell.attr >> 4) & 0x07], (cell.attr & 0x80) != 0};
+}
+
+void view_text_screen(const TextScreen& screen, CellGrid& out) {
+  if (out.cols() != screen.cols() || out.rows() != screen.rows())
+    out = CellGrid(screen.cols(), screen.rows());
+  for (int r = 0; r < screen.rows(); ++r)
+    for (int c = 0; c < screen.cols(); ++c) out.at(c, r) = text_cell_look(screen.cell(c, r));
+}
+
+}  // namespace platform
