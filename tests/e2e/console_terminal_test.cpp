@@ -1,0 +1,119 @@
+// The console on a real terminal: what tmux shows, the keys it sends, and the terminal given back.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+#include "support/tmux.h"
+
+namespace {
+
+const std::string kProbe = test::built_program("tests/console_probe");
+
+bool has(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+// A flag of `stty -a` set, not negated.
+bool flag_set(const std::string& modes, const std::string& flag) {
+  return std::regex_search(modes, std::regex("(^|\\s)" + flag + "(\\s|$)"));
+}
+
+std::string line(const std::string& screen, int n) {
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) start = screen.find('\n', start) + 1;
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST(ConsoleTerminal, ShowsTheRowsInTheirColoursInEachColourMode) {
+  struct Mode {
+    std::string env;  // tmux sets TERM in the pane itself, so the variables go on the command
+    std::string green, yellow_on_blue, blink_red;
+  } modes[] = {
+      {"COLORTERM=truecolor", "\x1b[38;2;0;170;0m", "\x1b[38;2;255;255;85m\x1b[48;2;0;0;170m",
+       "\x1b[38;2;255;85;85m"},
+      {"COLORTERM= TERM=xterm-256color", "\x1b[38;5;34m", "\x1b[38;5;227m\x1b[48;5;19m",
+       "\x1b[38;5;203m"},
+      {"COLORTERM= TERM=xterm", "\x1b[32m", "\x1b[93m\x1b[44m", "\x1b[91m"},
+  };
+  for (const Mode& mode : modes) {
+    test::Tmux tmux(80, 12);
+    tmux.start("env " + mode.env + " " + kProbe, tmux.dir().path());
+    ASSERT_TRUE(tmux.wait_for_text("keys:"));
+    std::string plain = tmux.capture();
+    EXPECT_EQ(line(plain, 0), "green on black");
+    EXPECT_EQ(line(plain, 3), std::string(43, '=') + "|");
+    EXPECT_EQ(line(plain, 4), "\u2554\u2550\u2557 \u263a caf\u00e9");  // code page 437
+    std::string colored = tmux.capture(true);
+    EXPECT_TRUE(has(colored, mode.green + "\x1b[48;") || has(colored, mode.green + "\x1b[4"))
+        << colored;
+    EXPECT_TRUE(has(colored, mode.yellow_on_blue + "yellow")) << colored;
+    EXPECT_TRUE(has(colored, "\x1b[5m" + mode.blink_red)) << colored;
+    tmux.send_keys("q", true);
+    EXPECT_EQ(tmux.wait_exit(), 0);
+  }
+}
+
+TEST(ConsoleTerminal, KeysArriveAsPcCodes) {
+  test::Tmux tmux(80, 12);
+  tmux.start(kProbe, tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for_text("keys:"));
+  const char* keys[] = {"F1", "Up", "C-c", "Escape", "M-n", "BSpace", "Enter", "F12", "End", "C-z"};
+  for (const char* key : keys) {
+    tmux.send_keys(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // longer than the Esc pause
+  }
+  tmux.send_keys("\u00e9\u2591a", true);
+  ASSERT_TRUE(tmux.wait_for_text("keys: 0 59 0 72 3 27 0 49 8 13 0 134 0 79 26 130 176 97"))
+      << tmux.capture();
+  tmux.send_keys("q", true);
+  EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+TEST(ConsoleTerminal, AFortyColumnTerminalWrapsTheLongRow) {
+  test::Tmux tmux(40, 10);
+  tmux.start(kProbe, tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for_text("keys:"));
+  std::string screen = tmux.capture();
+  EXPECT_EQ(line(screen, 3), std::string(40, '='));
+  EXPECT_EQ(line(screen, 4), "===|");
+  tmux.send_keys("q", true);
+}
+
+TEST(ConsoleTerminal, GivesTheTerminalBackAfterExitAndAfterSigterm) {
+  for (bool terminate : {false, true}) {
+    test::Tmux tmux(80, 12);
+    tmux.start(kProbe + " pid.txt; echo status=$? > status.txt; stty -a > stty.txt", tmux.dir().path());
+    ASSERT_TRUE(tmux.wait_for_text("keys:"));
+    if (terminate) {
+      int pid = std::stoi(tmux.dir().read("pid.txt"));
+      ASSERT_EQ(kill(pid, SIGTERM), 0);
+    } else {
+      tmux.send_keys("q", true);
+    }
+    ASSERT_EQ(tmux.wait_exit(), 0);
+    EXPECT_EQ(tmux.dir().read("status.txt"), terminate ? "status=143\n" : "status=0\n");
+    std::string modes = tmux.dir().read("stty.txt");
+    for (const char* flag : {"icanon", "echo", "isig", "icrnl", "ixon", "iexten", "opost"})
+      EXPECT_TRUE(flag_set(modes, flag)) << flag << " in " << modes;
+    std::string colored = tmux.capture(true);
+    EXPECT_FALSE(has(colored, "\x1b[?")) << "mode sequences left on the screen";
+  }
+}
+
+TEST(ConsoleTerminal, RedirectedStandardOutputLeavesTheScreenAlone) {
+  test::Tmux tmux(80, 12);
+  tmux.start(kProbe + " > out.txt", tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for_text("keys:"));
+  EXPECT_EQ(line(tmux.capture(), 0), "green on black");
+  tmux.send_keys("q", true);
+  ASSERT_EQ(tmux.wait_exit(), 0);
+  EXPECT_EQ(tmux.dir().read("out.txt"), "on standard output\n");
+}
+
+}  // namespace

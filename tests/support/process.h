@@ -1,0 +1,35 @@
+// Running the real binaries from a test: input given, output and exit status taken.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct ProcessOptions {
+  std::vector<std::string> argv;
+  std::map<std::string, std::string> env;  // added to (or replacing) the test's own environment
+  std::vector<std::string> unset_env;
+  std::string cwd;
+  std::string input;           // standard input, closed after it
+  bool detach = true;          // a new session: no controlling terminal, so no /dev/tty
+  int timeout_ms = 60'000;     // killed after this long
+};
+
+struct ProcessResult {
+  int exit_code = -1;          // when it exited
+  int signal = 0;              // when a signal ended it
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+  double cpu_seconds = 0;      // user and system time of the child
+};
+
+ProcessResult run_process(const ProcessOptions& options);
+
+// The path of a program the build made.
+std::string built_program(const std::string& name);
+
+}  // namespace test

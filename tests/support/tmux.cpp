@@ -1,0 +1,89 @@
+#include "support/tmux.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "support/process.h"
+
+namespace test {
+
+Tmux::Tmux(int cols, int rows) : socket_(dir_.file("socket")), cols_(cols), rows_(rows) {
+  // The pane keeps its last screen and its exit status after the command ends; escape-time 0
+  // so that tmux hands a lone Esc on at once.
+  dir_.write("tmux.conf",
+             "set -g remain-on-exit on\n"
+             "set -g escape-time 0\n"
+             "set -g status off\n"
+             "set -g default-terminal tmux-256color\n"
+             "set -g history-limit 0\n");
+}
+
+Tmux::~Tmux() { tmux({"kill-server"}); }
+
+std::string Tmux::tmux(const std::vector<std::string>& args) {
+  ProcessOptions options;
+  options.argv = {"/usr/bin/tmux", "-S", socket_, "-f", dir_.file("tmux.conf")};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.unset_env = {"TMUX"};
+  return run_process(options).out;
+}
+
+void Tmux::start(const std::string& command, const std::string& cwd,
+                 const std::map<std::string, std::string>& env) {
+  std::vector<std::string> args = {"new-session", "-d", "-x", std::to_string(cols_),
+                                   "-y", std::to_string(rows_), "-c", cwd};
+  for (const auto& [name, value] : env) {
+    args.push_back("-e");
+    args.push_back(name + "=" + value);
+  }
+  args.push_back(command);
+  tmux(args);
+}
+
+void Tmux::send_keys(const std::string& keys, bool literal) {
+  if (literal) tmux({"send-keys", "-l", keys});
+  else tmux({"send-keys", keys});
+}
+
+void Tmux::resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  tmux({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+std::string Tmux::capture(bool escapes) {
+  if (escapes) return tmux({"capture-pane", "-p", "-e", "-N"});
+  return tmux({"capture-pane", "-p", "-N"});
+}
+
+bool Tmux::wait_for(const std::function<bool(const std::string&)>& seen, int timeout_ms,
+                    bool escapes) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (seen(capture(escapes))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return seen(capture(escapes));
+}
+
+bool Tmux::wait_for_text(const std::string& text, int timeout_ms) {
+  return wait_for([&text](const std::string& screen) { return screen.find(text) != std::string::npos; },
+                  timeout_ms);
+}
+
+std::optional<int> Tmux::wait_exit(int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    std::string state = tmux({"display-message", "-p", "#{pane_dead} #{pane_dead_status}"});
+    if (state.size() > 2 && state.rfind("1 ", 0) == 0 && std::isdigit(static_cast<unsigned char>(state[2])))
+      return std::stoi(state.substr(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+}  // namespace test

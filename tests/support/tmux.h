@@ -1,0 +1,47 @@
+// A real terminal for end-to-end tests: a private tmux server with one pane of a given size.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace test {
+
+class Tmux {
+ public:
+  Tmux(int cols, int rows);
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  // Runs `command` through sh in the pane, in folder `cwd`, with these variables set.
+  void start(const std::string& command, const std::string& cwd,
+             const std::map<std::string, std::string>& env = {});
+  // Keys by tmux's names ("F1", "Up", "C-c", "Escape") or, with literal, as text.
+  void send_keys(const std::string& keys, bool literal = false);
+  void resize(int cols, int rows);
+
+  // What the pane shows; with escapes, its colours as SGR sequences.
+  std::string capture(bool escapes = false);
+  // Polls the pane until `seen` holds for what it shows; false after timeout_ms.
+  bool wait_for(const std::function<bool(const std::string&)>& seen, int timeout_ms = 10'000,
+                bool escapes = false);
+  bool wait_for_text(const std::string& text, int timeout_ms = 10'000);
+  // The exit status once the pane's command has ended.
+  std::optional<int> wait_exit(int timeout_ms = 10'000);
+
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  std::string tmux(const std::vector<std::string>& args);
+
+  TempDir dir_;
+  std::string socket_;
+  int cols_;
+  int rows_;
+};
+
+}  // namespace test
