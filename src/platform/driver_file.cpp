@@ -85,6 +85,7 @@ DriverDecodeResult decode_driver_file(std::span<const std::uint8_t> bytes,
   c.family = std::move(file_family);
   c.startup_status = p[18];
   const std::uint8_t* m = p + kHeaderBytes;
+  c.modes.reserve(mode_count);
   for (std::size_t i = 0; i < mode_count; ++i, m += kModeBytes) {
     VideoMode mode{m[0], m[1], static_cast<std::uint16_t>(get16(m + 2)),
                    static_cast<std::uint16_t>(get16(m + 4))};

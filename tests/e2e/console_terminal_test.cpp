@@ -112,7 +112,8 @@ TEST(ConsoleTerminal, RedirectedStandardOutputLeavesTheScreenAlone) {
   ASSERT_TRUE(tmux.wait_for_text("keys:"));
   EXPECT_EQ(line(tmux.capture(), 0), "green on black");
   tmux.send_keys("q", true);
-  ASSERT_EQ(tmux.wait_exit(), 0);
+  auto status = tmux.wait_exit();
+  ASSERT_EQ(status, 0) << tmux.capture();
   EXPECT_EQ(tmux.dir().read("out.txt"), "on standard output\n");
 }
 

@@ -1,6 +1,8 @@
 // The graphics library when the heap runs out: -5, and still uninitialised.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/graphics.h"
 #include "support/heap_probe.h"
 #include "support/pc.h"
@@ -12,7 +14,7 @@ TEST(GraphicsMemory, NoRoomForTheDriverOrTheScreenIsMinusFive) {
   // without throwing: failing either gives -5.
   for (std::size_t min_size : {std::size_t{64}, std::size_t{100'000}}) {
     test::Pc pc;
-    test::heap::fail_nothrow_allocations(min_size);
+    test::heap::fail_nothrow_allocations(min_size, SIZE_MAX);
     std::int16_t driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
     test::heap::stop_failing();

@@ -15,6 +15,7 @@ std::atomic<long> g_peak[kTracked];
 std::atomic<long> g_live_total{0};
 std::atomic<bool> g_failing{false};
 std::atomic<std::size_t> g_fail_min{0};
+std::atomic<std::size_t> g_fail_max{0};
 std::atomic<int> g_fail_skip{0};
 
 void* allocate(std::size_t size) {
@@ -41,7 +42,7 @@ void release(void* p) {
 }
 
 bool should_fail(std::size_t size) {
-  if (!g_failing.load() || size < g_fail_min.load()) return false;
+  if (!g_failing.load() || size < g_fail_min.load() || size > g_fail_max.load()) return false;
   if (g_fail_skip.load() > 0) {
     --g_fail_skip;
     return false;
@@ -64,8 +65,9 @@ void reset_peaks() {
   for (std::size_t i = 0; i < kTracked; ++i) g_peak[i] = g_live[i].load();
 }
 
-void fail_nothrow_allocations(std::size_t min_size, int skip) {
+void fail_nothrow_allocations(std::size_t min_size, std::size_t max_size, int skip) {
   g_fail_min = min_size;
+  g_fail_max = max_size;
   g_fail_skip = skip;
   g_failing = true;
 }

@@ -13,9 +13,9 @@ long live_blocks();
 long peak_blocks_of_size(std::size_t size);
 void reset_peaks();
 
-// From now on, allocations that may fail (new with std::nothrow) of at least `min_size` bytes
-// fail, after `skip` of them have succeeded. Allocations that throw are never failed.
-void fail_nothrow_allocations(std::size_t min_size, int skip = 0);
+// From now on, allocations that may fail (new with std::nothrow) of `min_size` to `max_size`
+// bytes fail, after `skip` of them have succeeded. Allocations that throw are never failed.
+void fail_nothrow_allocations(std::size_t min_size, std::size_t max_size, int skip = 0);
 void stop_failing();
 
 }  // namespace test::heap

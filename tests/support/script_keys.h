@@ -2,7 +2,6 @@
 // input. A chunk is delivered as one read, so "\x1b[A" is the Up key and a lone "\x1b" is Esc.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,20 +15,22 @@ class ScriptKeys : public platform::KeySource {
   using WaitHook = std::function<void()>;
 
   explicit ScriptKeys(std::vector<std::string> chunks, WaitHook on_wait = {})
-      : chunks_(chunks.begin(), chunks.end()), on_wait_(std::move(on_wait)) {}
+      : chunks_(std::move(chunks)), on_wait_(std::move(on_wait)) {}
 
   Status read(std::vector<std::uint8_t>& out, int timeout_ms) override {
     // A decoder waiting out a pause gets its pause; the script never types in the middle of one.
     if (timeout_ms >= 0) return Status::timeout;
     if (on_wait_) on_wait_();
-    if (chunks_.empty()) return Status::end;
-    out.insert(out.end(), chunks_.front().begin(), chunks_.front().end());
-    chunks_.pop_front();
+    if (next_ == chunks_.size()) return Status::end;
+    const std::string& chunk = chunks_[next_++];
+    out.insert(out.end(), chunk.begin(), chunk.end());
     return Status::data;
   }
 
  private:
-  std::deque<std::string> chunks_;
+  // Kept whole to the end, so that a test counting the heap does not see the script shrink.
+  std::vector<std::string> chunks_;
+  std::size_t next_ = 0;
   WaitHook on_wait_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -40,7 +40,9 @@ void Tmux::start(const std::string& command, const std::string& cwd,
     args.push_back("-e");
     args.push_back(name + "=" + value);
   }
-  args.push_back(command);
+  // The shell notes the exit status: tmux does not always report the status of a dead pane.
+  std::remove(dir_.file("exit-status").c_str());
+  args.push_back(command + "\necho $? > '" + dir_.file("exit-status") + "'");
   tmux(args);
 }
 
@@ -78,9 +80,8 @@ bool Tmux::wait_for_text(const std::string& text, int timeout_ms) {
 std::optional<int> Tmux::wait_exit(int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   do {
-    std::string state = tmux({"display-message", "-p", "#{pane_dead} #{pane_dead_status}"});
-    if (state.size() > 2 && state.rfind("1 ", 0) == 0 && std::isdigit(static_cast<unsigned char>(state[2])))
-      return std::stoi(state.substr(2));
+    std::string status = dir_.read("exit-status");
+    if (!status.empty() && status.back() == '\n') return std::stoi(status);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;

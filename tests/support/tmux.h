@@ -30,7 +30,7 @@ class Tmux {
   bool wait_for(const std::function<bool(const std::string&)>& seen, int timeout_ms = 10'000,
                 bool escapes = false);
   bool wait_for_text(const std::string& text, int timeout_ms = 10'000);
-  // The exit status once the pane's command has ended.
+  // The exit status once the pane's command has ended (128 + n after signal n).
   std::optional<int> wait_exit(int timeout_ms = 10'000);
 
   const TempDir& dir() const { return dir_; }
