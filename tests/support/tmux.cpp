@@ -40,9 +40,10 @@ void Tmux::start(const std::string& command, const std::string& cwd,
     args.push_back("-e");
     args.push_back(name + "=" + value);
   }
-  // The shell notes the exit status: tmux does not always report the status of a dead pane.
+  // The shell notes the exit status, as tmux does not always report the status of a dead pane,
+  // and then keeps the pane alive, so that tmux writes nothing of its own on the screen.
   std::remove(dir_.file("exit-status").c_str());
-  args.push_back(command + "\necho $? > '" + dir_.file("exit-status") + "'");
+  args.push_back(command + "\necho $? > '" + dir_.file("exit-status") + "'\nexec sleep 3600");
   tmux(args);
 }
 
@@ -85,6 +86,17 @@ std::optional<int> Tmux::wait_exit(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
+}
+
+}  // namespace test
+
+namespace test {
+
+std::pair<int, int> Tmux::cursor() {
+  std::string place = tmux({"display-message", "-p", "#{cursor_x} #{cursor_y}"});
+  std::size_t space = place.find(' ');
+  if (space == std::string::npos) return {-1, -1};
+  return {std::stoi(place.substr(0, space)), std::stoi(place.substr(space + 1))};
 }
 
 }  // namespace test

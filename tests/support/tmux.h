@@ -32,6 +32,8 @@ class Tmux {
   bool wait_for_text(const std::string& text, int timeout_ms = 10'000);
   // The exit status once the pane's command has ended (128 + n after signal n).
   std::optional<int> wait_exit(int timeout_ms = 10'000);
+  // Where the pane's cursor is: column and row from 0.
+  std::pair<int, int> cursor();
 
   const TempDir& dir() const { return dir_; }
 

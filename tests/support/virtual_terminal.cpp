@@ -28,6 +28,10 @@ std::string VirtualTerminal::sgr(std::string_view params) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (p[i] == 0) {
       pen_ = platform::Cell{};
+    } else if (p[i] == 39) {
+      pen_.fg = platform::Cell{}.fg;  // the terminal's own colours: taken as black here
+    } else if (p[i] == 49) {
+      pen_.bg = platform::Cell{}.bg;
     } else if (p[i] == 5) {
       pen_.blink = true;
     } else if (p[i] == 25) {

@@ -1,0 +1,146 @@
+// The real program in a real terminal (tmux): the main screen, a picture in blocks, the error
+// report, and the terminal left as it should be.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/block_presenter.h"
+#include "support/process.h"
+#include "support/screen_cells.h"
+#include "support/tmux.h"
+
+namespace {
+
+const std::string kProgram = test::built_program("cpoint-demo");
+const char* const kMainScreen[] = {
+    "  Laboratornaya rabota   2",
+    "    Zadanie: Realizovat class cpoint.",
+    "                           1 - cpoint point1",
+    "                           2 - cpoint* point2",
+    "                           3 - cpoint point3[10]",
+    "                           4 - cpoint* point4[10]",
+    "                           5 - cpoint** point5",
+    "                           6 - Exit",
+};
+
+std::vector<std::string> lines(const std::string& screen) {
+  std::vector<std::string> out;
+  std::istringstream in(screen);
+  for (std::string l; std::getline(in, l);) out.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
+  return out;
+}
+
+void expect_main_screen(const std::string& screen, int rows = 25) {
+  std::vector<std::string> shown = lines(screen);
+  ASSERT_GE(shown.size(), 8u);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(shown[r], kMainScreen[r]) << "row " << r + 1;
+  for (int r = 8; r < rows && r < static_cast<int>(shown.size()); ++r)
+    EXPECT_EQ(shown[r], "") << "row " << r + 1;
+}
+
+bool shows_main_screen(const std::string& screen) {
+  return screen.find("6 - Exit") != std::string::npos &&
+         screen.find("Laboratornaya") != std::string::npos;
+}
+
+TEST(ProgramTerminal, TheMainScreenInItsColoursWithTheCursorBelowIt) {
+  test::Tmux tmux(80, 25);
+  tmux.dir().put_driver_file();
+  tmux.start("env COLORTERM=truecolor " + kProgram, tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  expect_main_screen(tmux.capture());
+  platform::CellGrid cells = test::cells_of_capture(tmux.capture(true), 80, 25);
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; kMainScreen[r][c] != '\0'; ++c) {
+      if (kMainScreen[r][c] == ' ') continue;
+      EXPECT_EQ(cells.at(c, r).fg, platform::kTextModeColors[7]) << c << "," << r;
+      EXPECT_EQ(cells.at(c, r).bg, platform::kTextModeColors[0]) << c << "," << r;
+    }
+  }
+  EXPECT_EQ(tmux.cursor(), (std::pair<int, int>{0, 8}));
+  tmux.send_keys("6", true);
+  EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+// The thirty pixels of item 3 as blocks: the pane must show exactly the cells the block presenter
+// makes of the picture, on brown. tmux captures a row only up to its last character, so the
+// erased cells after it cannot be compared.
+TEST(ProgramTerminal, ItemThreeShowsItsPictureThenTheMenuComesBackAndSixEnds) {
+  test::Tmux tmux(80, 25);
+  tmux.dir().put_driver_file();
+  tmux.start("env COLORTERM=truecolor CPOINT_GRAPHICS=blocks " + kProgram +
+                 "; stty -a > stty.txt",
+             tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  tmux.send_keys("3", true);
+  ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
+
+  platform::Framebuffer fb(640, 480, platform::kTextModeColors);
+  fb.set_background(6);
+  for (int i = 0; i < 10; ++i) {
+    fb.put(100 + 20 * i, 200 + 20 * i, 5);
+    fb.put(110 + 20 * i, 210 + 20 * i, 2);
+    fb.put(210 + 20 * i, 110 + 20 * i, 2);
+  }
+  platform::CellGrid want;
+  platform::BlockPresenter::draw(fb, 80, 25, want);
+  platform::CellGrid shown = test::cells_of_capture(tmux.capture(true), 80, 25);
+  int marked = 0;
+  for (int r = 0; r < 25; ++r) {
+    int last = -1;
+    for (int c = 0; c < 80; ++c)
+      if (shown.at(c, r).glyph != U' ') last = c;
+    for (int c = 0; c <= last; ++c)
+      EXPECT_TRUE(platform::looks_same(shown.at(c, r), want.at(c, r))) << "cell " << c << "," << r;
+    for (int c = 0; c < 80; ++c) {
+      marked += want.at(c, r).glyph != U' ';
+      if (want.at(c, r).glyph != U' ') {
+        EXPECT_LE(c, last) << "missing block at " << c << "," << r;
+      }
+    }
+  }
+  EXPECT_EQ(marked, 30);
+
+  tmux.send_keys("x", true);
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  expect_main_screen(tmux.capture());
+  tmux.send_keys("6", true);
+  EXPECT_EQ(tmux.wait_exit(), 0);
+  expect_main_screen(tmux.capture());
+  std::string modes = tmux.dir().read("stty.txt");
+  EXPECT_TRUE(std::regex_search(modes, std::regex("(^|\\s)icanon\\s"))) << modes;
+  EXPECT_TRUE(std::regex_search(modes, std::regex("(^|\\s)echo\\s"))) << modes;
+}
+
+TEST(ProgramTerminal, WithoutTheDriverFileTheReportIsBelowTheMainScreen) {
+  test::Tmux tmux(80, 25);
+  tmux.start(kProgram + "; echo status=$?", tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  tmux.send_keys("3", true);
+  ASSERT_TRUE(tmux.wait_for_text("Press any key to halt:"));
+  std::vector<std::string> shown = lines(tmux.capture());
+  EXPECT_EQ(shown[7], kMainScreen[7]);
+  EXPECT_EQ(shown[8], "Graphics error: Device driver file not found (EGAVGA.BGI)");
+  EXPECT_EQ(shown[9], "Press any key to halt:");
+  EXPECT_EQ(tmux.cursor(), (std::pair<int, int>{22, 9}));
+  tmux.send_keys("x", true);
+  ASSERT_TRUE(tmux.wait_for_text("status=1"));
+}
+
+TEST(ProgramTerminal, RedirectedStandardOutputTakesTheReportAndLeavesTheScreen) {
+  test::Tmux tmux(80, 25);
+  tmux.start(kProgram + " > out.txt; echo status=$?", tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  tmux.send_keys("3", true);
+  // The report is in the file; the screen keeps the main screen alone.
+  ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
+    return tmux.dir().read("out.txt").ends_with("halt:");
+  }));
+  expect_main_screen(tmux.capture());
+  tmux.send_keys("x", true);
+  ASSERT_TRUE(tmux.wait_for_text("status=1"));
+  EXPECT_EQ(tmux.dir().read("out.txt"),
+            "Graphics error: Device driver file not found (EGAVGA.BGI)\nPress any key to halt:");
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "support/screen_cells.h"
+
+#include <sstream>
+
+#include "support/virtual_terminal.h"
+
+namespace test {
+
+platform::CellGrid cells_of_capture(const std::string& capture, int cols, int rows) {
+  VirtualTerminal vt(cols, rows);
+  std::istringstream in(capture);
+  int row = 0;
+  for (std::string line; row < rows && std::getline(in, line); ++row) {
+    std::string error = vt.feed("\x1b[" + std::to_string(row + 1) + "H" + line);
+    if (!error.empty()) throw std::runtime_error(error + " in: " + line);
+  }
+  return vt.screen();
+}
+
+}  // namespace test

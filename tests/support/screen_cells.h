@@ -1,0 +1,12 @@
+// What a tmux pane shows, cell by cell with colours, from `capture-pane -e`.
+#pragma once
+
+#include <string>
+
+#include "platform/cells.h"
+
+namespace test {
+
+platform::CellGrid cells_of_capture(const std::string& capture, int cols, int rows);
+
+}  // namespace test
