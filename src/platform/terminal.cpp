@@ -12,6 +12,10 @@ namespace platform {
 std::unique_ptr<Terminal> Terminal::open() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  return adopt(fd);
+}
+
+std::unique_ptr<Terminal> Terminal::adopt(int fd) {
   termios modes{};
   if (tcgetattr(fd, &modes) != 0) {
     ::close(fd);

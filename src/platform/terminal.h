@@ -19,6 +19,9 @@ class Terminal {
  public:
   // Opens /dev/tty; nullptr when the process has no controlling terminal.
   static std::unique_ptr<Terminal> open();
+  // Takes over a descriptor that is a terminal (a pseudo-terminal of a test, say); nullptr if
+  // it is not one.
+  static std::unique_ptr<Terminal> adopt(int fd);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

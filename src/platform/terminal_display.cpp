@@ -2,8 +2,14 @@
 
 #include <algorithm>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/block_presenter.h"
+#include "platform/kitty_presenter.h"
 #include "platform/signals.h"
+#include "platform/sixel_presenter.h"
+#include "platform/terminal_probe.h"
 #include "platform/text_view.h"
 
 namespace platform {
@@ -12,6 +18,17 @@ namespace {
 constexpr const char kShowCursor[] = "\x1b[?25h";
 constexpr const char kEnterGraphics[] = "\x1b[?1049h\x1b[?25l";  // alternate screen, no cursor
 constexpr const char kTextRestore[] = "\x1b[0m\x1b[?25h";
+
+// When a terminal tells nothing of its pixels, its cells are taken to be 8 × 16, the PC's own
+// text-mode character cell and a common size of terminal fonts.
+constexpr int kAssumedCellWidthPx = 8;
+constexpr int kAssumedCellHeightPx = 16;
+
+// The Linux console prints the strings it does not understand, kitty's query among them.
+bool understands_kitty_query() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string_view(term) != "linux";
+}
 
 }  // namespace
 
@@ -66,14 +83,57 @@ std::vector<std::uint8_t> TerminalDisplay::enter_graphics() {
   return typed;
 }
 
+// Asked once, at the first start of graphics mode: the kitty query, then the device attributes.
+// A kitty reply before the attributes means kitty graphics, a 4 among them sixel; a terminal that
+// says nothing gets blocks.
 std::vector<std::uint8_t> TerminalDisplay::choose_presenter() {
-  presenter_ = std::make_unique<BlockPresenter>(colors_);
-  return {};
+  if (graphics_kind_ == GraphicsKind::blocks) {
+    presenter_ = std::make_unique<BlockPresenter>(colors_);
+    return {};
+  }
+  bool ask_kitty = graphics_kind_ == GraphicsKind::kitty ||
+                   (graphics_kind_ == GraphicsKind::automatic && understands_kitty_query());
+  ProbeResult probe = probe_terminal(*terminal_, ask_kitty);
+  const ProbeReplies& r = probe.replies;
+  if (r.cell_width_px > 0 && r.cell_height_px > 0) {
+    cell_width_px_ = r.cell_width_px;
+    cell_height_px_ = r.cell_height_px;
+  } else if (r.text_width_px > 0 && r.text_height_px > 0) {
+    TerminalSize size = terminal_->size();
+    cell_width_px_ = r.text_width_px / size.cols;
+    cell_height_px_ = r.text_height_px / size.rows;
+  }
+  GraphicsKind kind = graphics_kind_;
+  if (kind == GraphicsKind::automatic)
+    kind = r.kitty_graphics ? GraphicsKind::kitty : r.sixel ? GraphicsKind::sixel : GraphicsKind::blocks;
+  switch (kind) {
+    case GraphicsKind::kitty:
+      presenter_ = std::make_unique<KittyPresenter>();
+      break;
+    case GraphicsKind::sixel:
+      presenter_ = std::make_unique<SixelPresenter>(r.sixel_max_width_px, r.sixel_max_height_px);
+      break;
+    default:
+      presenter_ = std::make_unique<BlockPresenter>(colors_);
+      break;
+  }
+  // Whatever a terminal printed of queries it did not understand goes with the next frame.
+  send("\x1b[2J");
+  return std::move(probe.typed);
+}
+
+TerminalSize TerminalDisplay::graphics_size() const {
+  TerminalSize size = terminal_->size();
+  if (size.width_px == 0 || size.height_px == 0) {
+    size.width_px = size.cols * (cell_width_px_ > 0 ? cell_width_px_ : kAssumedCellWidthPx);
+    size.height_px = size.rows * (cell_height_px_ > 0 ? cell_height_px_ : kAssumedCellHeightPx);
+  }
+  return size;
 }
 
 void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
   out_.clear();
-  presenter_->present(framebuffer, terminal_->size(), out_);
+  presenter_->present(framebuffer, graphics_size(), out_);
   if (!out_.empty()) send(out_);
 }
 

@@ -37,6 +37,8 @@ class TerminalDisplay : public Display {
   };
 
   std::vector<std::uint8_t> choose_presenter();
+  // The terminal's size, its pixels filled in from what it said when asked, or guessed.
+  TerminalSize graphics_size() const;
   void send(const std::string& bytes) { terminal_->write_all(bytes); }
 
   std::unique_ptr<Terminal> terminal_;
@@ -48,6 +50,8 @@ class TerminalDisplay : public Display {
   CellGrid text_grid_;
   CursorPlace shown_cursor_;
   std::unique_ptr<GraphicsPresenter> presenter_;
+  int cell_width_px_ = 0;  // from the terminal's replies; 0 if it did not say
+  int cell_height_px_ = 0;
   bool in_graphics_ = false;
   bool shut_down_ = false;
   std::string out_;
