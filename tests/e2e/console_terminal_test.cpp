@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include "support/process.h"
+#include "support/stty.h"
 #include "support/tmux.h"
 
 namespace {
@@ -19,10 +19,7 @@ bool has(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
-// A flag of `stty -a` set, not negated.
-bool flag_set(const std::string& modes, const std::string& flag) {
-  return std::regex_search(modes, std::regex("(^|\\s)" + flag + "(\\s|$)"));
-}
+
 
 std::string line(const std::string& screen, int n) {
   std::size_t start = 0;
@@ -100,7 +97,7 @@ TEST(ConsoleTerminal, GivesTheTerminalBackAfterExitAndAfterSigterm) {
     EXPECT_EQ(tmux.dir().read("status.txt"), terminate ? "status=143\n" : "status=0\n");
     std::string modes = tmux.dir().read("stty.txt");
     for (const char* flag : {"icanon", "echo", "isig", "icrnl", "ixon", "iexten", "opost"})
-      EXPECT_TRUE(flag_set(modes, flag)) << flag << " in " << modes;
+      EXPECT_TRUE(test::stty_flag_set(modes, flag)) << flag << " in " << modes;
     std::string colored = tmux.capture(true);
     EXPECT_FALSE(has(colored, "\x1b[?")) << "mode sequences left on the screen";
   }

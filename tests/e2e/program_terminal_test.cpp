@@ -2,11 +2,12 @@
 // report, and the terminal left as it should be.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 
 #include "platform/block_presenter.h"
 #include "support/process.h"
 #include "support/screen_cells.h"
+#include "support/stty.h"
 #include "support/tmux.h"
 
 namespace {
@@ -108,8 +109,8 @@ TEST(ProgramTerminal, ItemThreeShowsItsPictureThenTheMenuComesBackAndSixEnds) {
   EXPECT_EQ(tmux.wait_exit(), 0);
   expect_main_screen(tmux.capture());
   std::string modes = tmux.dir().read("stty.txt");
-  EXPECT_TRUE(std::regex_search(modes, std::regex("(^|\\s)icanon\\s"))) << modes;
-  EXPECT_TRUE(std::regex_search(modes, std::regex("(^|\\s)echo\\s"))) << modes;
+  EXPECT_TRUE(test::stty_flag_set(modes, "icanon")) << modes;
+  EXPECT_TRUE(test::stty_flag_set(modes, "echo")) << modes;
 }
 
 TEST(ProgramTerminal, WithoutTheDriverFileTheReportIsBelowTheMainScreen) {

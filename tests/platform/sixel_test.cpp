@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
+#include <cctype>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -110,16 +110,16 @@ TEST(Sixel, TheThirtyPixelsOfTheDemonstrationsOnBrown) {
   std::string sixel = encode_sixel(image, fb.shown_colors());
   // Registers are selected only when they change, and no repeat count passes the largest the format allows.
   int selected = -1;
-  std::string rest = sixel.substr(sixel.find('q') + 1);
-  const std::regex commands("#(\\d+)(;[\\d;]+)?|!(\\d+)");
-  for (std::sregex_iterator it(rest.begin(), rest.end(), commands), end;
-       it != end; ++it) {
-    if ((*it)[3].matched) {
-      EXPECT_LE(std::stoi((*it)[3]), 32767);
-    } else if (!(*it)[2].matched) {
-      int reg = std::stoi((*it)[1]);
-      EXPECT_NE(reg, selected) << "needless register change";
-      selected = reg;
+  for (std::size_t i = sixel.find('q'); i < sixel.size(); ++i) {
+    if (sixel[i] != '#' && sixel[i] != '!') continue;
+    std::size_t end = i + 1;
+    while (end < sixel.size() && std::isdigit(static_cast<unsigned char>(sixel[end]))) ++end;
+    int number = std::stoi(sixel.substr(i + 1, end - i - 1));
+    if (sixel[i] == '!') {
+      EXPECT_LE(number, 32767);
+    } else if (sixel[end] != ';') {  // a selection, not a definition
+      EXPECT_NE(number, selected) << "needless register change";
+      selected = number;
     }
   }
 }
