@@ -24,6 +24,7 @@ termios g_raw{};
 int g_wake_pipe[2] = {-1, -1};
 std::atomic<unsigned> g_events{0};
 bool g_installed = false;
+bool g_ignored[NSIG] = {};  // signals ignored when the program started (nohup): left ignored
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                  SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -107,7 +108,12 @@ void install(int tty_fd, const termios& saved, const termios& raw) {
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
   }
-  for (int sig : kFatalSignals) set_handler(sig, on_fatal);
+  for (int sig : kFatalSignals) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    g_ignored[sig] = current.sa_handler == SIG_IGN;
+    if (!g_ignored[sig]) set_handler(sig, on_fatal);
+  }
   set_handler(SIGTSTP, on_stop);
   set_handler(SIGCONT, on_continue);
   set_handler(SIGWINCH, on_resize);
@@ -116,7 +122,8 @@ void install(int tty_fd, const termios& saved, const termios& raw) {
 
 void uninstall() {
   if (!g_installed) return;
-  for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+  for (int sig : kFatalSignals)
+    if (!g_ignored[sig]) signal(sig, SIG_DFL);
   signal(SIGTSTP, SIG_DFL);
   signal(SIGCONT, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);

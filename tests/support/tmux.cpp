@@ -58,6 +58,13 @@ void Tmux::resize(int cols, int rows) {
   tmux({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
+void Tmux::paste(const std::string& path) {
+  tmux({"load-buffer", "-b", "keys", path});
+  tmux({"paste-buffer", "-r", "-d", "-b", "keys"});
+}
+
+void Tmux::kill_pane() { tmux({"kill-pane"}); }
+
 std::string Tmux::capture(bool escapes) {
   if (escapes) return tmux({"capture-pane", "-p", "-e", "-N"});
   return tmux({"capture-pane", "-p", "-N"});

@@ -23,6 +23,10 @@ class Tmux {
   // Keys by tmux's names ("F1", "Up", "C-c", "Escape") or, with literal, as text.
   void send_keys(const std::string& keys, bool literal = false);
   void resize(int cols, int rows);
+  // Types the whole of a file into the pane, as fast as the pane takes it.
+  void paste(const std::string& path);
+  // Closes the pane: its terminal hangs up.
+  void kill_pane();
 
   // What the pane shows; with escapes, its colours as SGR sequences.
   std::string capture(bool escapes = false);

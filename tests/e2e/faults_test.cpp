@@ -1,0 +1,271 @@
+// Faults from outside, survived: the driver file changing between demonstrations, resizes, a
+// hang-up, signals, the end of standard input, and a flood of random keys. In every case the
+// program ends the way it should and gives the terminal back.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "platform/block_presenter.h"
+#include "platform/driver_file.h"
+#include "support/process.h"
+#include "support/screen_cells.h"
+#include "support/stty.h"
+#include "support/tmux.h"
+
+namespace {
+
+const std::string kProgram = test::built_program("cpoint-demo");
+
+std::vector<std::string> lines(const std::string& screen) {
+  std::vector<std::string> out;
+  std::istringstream in(screen);
+  for (std::string l; std::getline(in, l);) out.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
+  return out;
+}
+
+bool shows_main_screen(const std::string& s) {
+  return s.find("Laboratornaya rabota   2") != std::string::npos &&
+         s.find("6 - Exit") != std::string::npos;
+}
+
+bool shows_blocks(const std::string& s) { return s.find("\u2580") != std::string::npos; }
+
+void expect_modes_restored(const test::TempDir& dir) {
+  std::string modes = dir.read("stty.txt");
+  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "ixon"})
+    EXPECT_TRUE(test::stty_flag_set(modes, flag)) << flag << " in " << modes;
+}
+
+// The program in tmux, with its pid in `pid` and its exit status in `status` afterwards.
+void start_program(test::Tmux& tmux, const std::string& env = "", const std::string& prefix = "") {
+  tmux.start(prefix + "sh -c 'echo $$ > pid; exec env CPOINT_GRAPHICS=blocks " + env + " " +
+                 kProgram + "'; echo $? > status; stty -a > stty.txt",
+             tmux.dir().path());
+}
+
+int program_pid(test::Tmux& tmux) {
+  for (int i = 0; i < 200; ++i) {
+    std::string pid = tmux.dir().read("pid");
+    if (!pid.empty() && pid.back() == '\n') return std::stoi(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+TEST(Faults, TheDriverFileChangedBetweenTwoDemonstrations) {
+  struct Case {
+    const char* name;
+    std::function<void(const test::TempDir&)> change;
+    std::string report;
+    bool as_nobody = false;
+  } cases[] = {
+      {"removed", [](const test::TempDir& d) { std::filesystem::remove(d.file("EGAVGA.BGI")); },
+       "Device driver file not found (EGAVGA.BGI)"},
+      {"emptied", [](const test::TempDir& d) { d.write("EGAVGA.BGI", std::string()); },
+       "Invalid device driver file (EGAVGA.BGI)"},
+      {"truncated",
+       [](const test::TempDir& d) { std::filesystem::resize_file(d.file("EGAVGA.BGI"), 40); },
+       "Invalid device driver file (EGAVGA.BGI)"},
+      {"made_a_directory",
+       [](const test::TempDir& d) {
+         std::filesystem::remove(d.file("EGAVGA.BGI"));
+         std::filesystem::create_directory(d.file("EGAVGA.BGI"));
+       },
+       "Graphics I/O error"},
+      {"made_unreadable", [](const test::TempDir& d) { chmod(d.file("EGAVGA.BGI").c_str(), 0); },
+       "Graphics I/O error", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Tmux tmux(80, 25);
+    tmux.dir().put_driver_file();
+    std::string prefix;
+    if (c.as_nobody && geteuid() == 0) {
+      // Root reads any file; the program runs as nobody to meet a file it may not read.
+      chmod(tmux.dir().path().c_str(), 0777);
+      prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    start_program(tmux, "", prefix);
+    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    tmux.send_keys("3", true);
+    ASSERT_TRUE(tmux.wait_for(shows_blocks));
+    tmux.send_keys("x", true);
+    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    c.change(tmux.dir());
+    tmux.send_keys("3", true);
+    ASSERT_TRUE(tmux.wait_for_text("Press any key to halt:")) << tmux.capture();
+    EXPECT_EQ(lines(tmux.capture())[8], "Graphics error: " + c.report);
+    tmux.send_keys("x", true);
+    ASSERT_TRUE(tmux.wait_exit().has_value());
+    EXPECT_EQ(tmux.dir().read("status"), "1\n");
+    expect_modes_restored(tmux.dir());
+  }
+}
+
+TEST(Faults, ResizedAtTheMenuAndDuringAPicture) {
+  test::Tmux tmux(80, 25);
+  tmux.dir().put_driver_file();
+  start_program(tmux, "COLORTERM=truecolor");
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+
+  // Smaller: the window of 80 columns is shown clipped, not wrapped onto more rows.
+  tmux.resize(40, 12);
+  ASSERT_TRUE(tmux.wait_for([](const std::string& s) {
+    return s.find("                           1 - cpoint po\n") != std::string::npos;
+  })) << tmux.capture();
+  std::vector<std::string> small = lines(tmux.capture());
+  EXPECT_EQ(small[0], "  Laboratornaya rabota   2");
+  EXPECT_EQ(small[7], "                           6 - Exit");
+  EXPECT_EQ(small[8], "");
+
+  // Larger again: the whole main screen, where it was.
+  tmux.resize(100, 30);
+  ASSERT_TRUE(tmux.wait_for([](const std::string& s) {
+    return s.find("3 - cpoint point3[10]") != std::string::npos;
+  }));
+  EXPECT_EQ(lines(tmux.capture())[4], "                           3 - cpoint point3[10]");
+
+  // A picture resized while shown is drawn again for the new size.
+  tmux.send_keys("3", true);
+  ASSERT_TRUE(tmux.wait_for(shows_blocks));
+  tmux.resize(60, 20);
+  platform::Framebuffer fb(640, 480, platform::kTextModeColors);
+  fb.set_background(6);
+  for (int i = 0; i < 10; ++i) {
+    fb.put(100 + 20 * i, 200 + 20 * i, 5);
+    fb.put(110 + 20 * i, 210 + 20 * i, 2);
+    fb.put(210 + 20 * i, 110 + 20 * i, 2);
+  }
+  platform::CellGrid want;
+  platform::BlockPresenter::draw(fb, 60, 20, want);
+  auto matches = [&](const std::string& capture) {
+    platform::CellGrid shown = test::cells_of_capture(capture, 60, 20);
+    for (int r = 0; r < 20; ++r)
+      for (int c = 0; c < 60; ++c)
+        if (want.at(c, r).glyph != U' ' && !platform::looks_same(shown.at(c, r), want.at(c, r)))
+          return false;
+    return true;
+  };
+  EXPECT_TRUE(tmux.wait_for(matches, 10'000, true)) << tmux.capture();
+  tmux.send_keys("x", true);
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  tmux.send_keys("6", true);
+  ASSERT_TRUE(tmux.wait_exit().has_value());
+  EXPECT_EQ(tmux.dir().read("status"), "0\n");
+}
+
+TEST(Faults, SignalsFromOutsideAtTheMenuAndDuringAPicture) {
+  struct Case {
+    int signal;
+    bool in_picture;
+  } cases[] = {{SIGTERM, false}, {SIGTERM, true}, {SIGINT, false}, {SIGINT, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.in_picture ? " in a picture" : " at the menu"));
+    test::Tmux tmux(80, 25);
+    tmux.dir().put_driver_file();
+    start_program(tmux);
+    int pid = program_pid(tmux);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    if (c.in_picture) {
+      tmux.send_keys("4", true);
+      ASSERT_TRUE(tmux.wait_for(shows_blocks));
+    }
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    ASSERT_TRUE(tmux.wait_exit().has_value());
+    EXPECT_EQ(tmux.dir().read("status"), std::to_string(128 + c.signal) + "\n");
+    expect_modes_restored(tmux.dir());
+    // Out of graphics mode: the terminal's normal screen with the main screen on it.
+    EXPECT_TRUE(shows_main_screen(tmux.capture())) << tmux.capture();
+    EXPECT_FALSE(shows_blocks(tmux.capture()));
+  }
+}
+
+TEST(Faults, TheTerminalHungUp) {
+  for (bool hangup_ignored : {false, true}) {
+    SCOPED_TRACE(hangup_ignored ? "hang-up ignored (nohup)" : "hang-up");
+    test::Tmux tmux(80, 25);
+    tmux.dir().put_driver_file();
+    start_program(tmux, "", hangup_ignored ? "trap '' HUP; " : "");
+    int pid = program_pid(tmux);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    tmux.send_keys("3", true);
+    ASSERT_TRUE(tmux.wait_for(shows_blocks));
+    tmux.kill_pane();
+    // Gone soon, either way: killed by the hang-up, or ended by the end of its input.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(kill(pid, 0), 0) << "still running after the hang-up";
+    if (hangup_ignored) {
+      // The shell that started it, ignoring the hang-up as well, notes its status.
+      while (tmux.dir().read("status").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_EQ(tmux.dir().read("status"), "2\n");
+    }
+  }
+}
+
+TEST(Faults, StandardInputClosedAtTheMenuAndInsideADemonstration) {
+  for (const char* keys : {"", "1x2", "5"}) {
+    SCOPED_TRACE(std::string("keys \"") + keys + "\"");
+    test::TempDir dir;
+    dir.put_driver_file();
+    test::ProcessOptions options;
+    options.argv = {kProgram};
+    options.cwd = dir.path();
+    options.input = keys;
+    test::ProcessResult r = test::run_process(options);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "cpoint-demo: the keyboard's input has ended\n");
+    EXPECT_LT(r.cpu_seconds, 1.0) << "it spun";
+  }
+}
+
+// A million random bytes from the keyboard: every demonstration runs again and again, with every
+// kind of sequence, broken or not. Then a pause, and 6: the program ends with status 0 and the
+// main screen stands.
+TEST(Faults, AMillionRandomKeyBytesThenSix) {
+  std::mt19937 random(20261222);
+  std::string bytes;
+  bytes.reserve(1'000'000);
+  while (bytes.size() < 1'000'000) {
+    auto b = static_cast<char>(random() & 0xFF);
+    if (b != '6') bytes += b;  // the one key that would end it early
+  }
+  test::Tmux tmux(80, 25);
+  tmux.dir().put_driver_file();
+  tmux.dir().write("keys", bytes);
+  start_program(tmux);
+  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  tmux.paste(tmux.dir().file("keys"));
+  // The program has read everything once nothing more changes for a while; then the pause that
+  // lets the decoder settle a sequence left open, and 6.
+  std::string last;
+  for (int quiet = 0; quiet < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string now = tmux.capture(true);
+    quiet = now == last ? quiet + 1 : 0;
+    last = now;
+  }
+  tmux.send_keys("x", true);  // ends whatever demonstration is on the screen
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  tmux.send_keys("6", true);
+  ASSERT_TRUE(tmux.wait_exit(120'000).has_value());
+  EXPECT_EQ(tmux.dir().read("status"), "0\n");
+  std::vector<std::string> shown = lines(tmux.capture());
+  EXPECT_EQ(shown[0], "  Laboratornaya rabota   2");
+  EXPECT_EQ(shown[7], "                           6 - Exit");
+  expect_modes_restored(tmux.dir());
+}
+
+}  // namespace
