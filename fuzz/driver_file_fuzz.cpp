@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.size() >= 4) {
     std::vector<std::uint8_t> fixed = bytes;
     uLong crc = crc32(0L, fixed.data(), static_cast<uInt>(fixed.size() - 4));
-    for (int k = 0; k < 4; ++k) fixed[fixed.size() - 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(crc >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+      fixed[fixed.size() - 4 + static_cast<std::size_t>(k)] =
+          static_cast<std::uint8_t>(crc >> (8 * k));
     check_decoded(fixed);
     bytes = fixed;
   }

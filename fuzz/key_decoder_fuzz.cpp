@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   decoder.expire(now_ms + KeyDecoder::kStringPauseMs);
   while (decoder.next_code()) ++codes;
-  if (!decoder.idle()) __builtin_trap();      // a byte left pending after the pause
-  if (codes > 2 * fed) __builtin_trap();      // more codes than the keys could give
+  if (!decoder.idle()) __builtin_trap();  // a byte left pending after the pause
+  if (codes > 2 * fed) __builtin_trap();  // more codes than the keys could give
   return 0;
 }

@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         i += n;
         break;
       }
-      default:
-        screen.mode_switched();
-        break;
+      default: screen.mode_switched(); break;
     }
     if (screen.cursor_col() < 0 || screen.cursor_col() >= cols || screen.cursor_row() < 0 ||
         screen.cursor_row() >= rows)

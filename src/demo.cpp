@@ -202,13 +202,19 @@ void drawlinia(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
   i = 1;
   do {
     putpixel(x, y, color);
-    if (e < dx) {
-      if (cc == 1) y += sy;
-      else x += sx;
+    if (e < dx) {  // a move along the major axis
+      if (cc == 1) {
+        y += sy;
+      } else {
+        x += sx;
+      }
       e += 2 * dy;
-    } else {
-      if (cc == 1) x += sx;
-      else y += sy;
+    } else {  // a move along the minor axis
+      if (cc == 1) {
+        x += sx;
+      } else {
+        y += sy;
+      }
       e -= 2 * dx;
     }
     i += 1;

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
     return 2;
   }
-  std::vector<std::uint8_t> bytes = platform::encode_driver_file(platform::standard_egavga_driver());
+  std::vector<std::uint8_t> bytes =
+      platform::encode_driver_file(platform::standard_egavga_driver());
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
       std::fclose(out) != 0) {

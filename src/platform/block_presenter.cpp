@@ -16,8 +16,8 @@ void BlockPresenter::draw(const Framebuffer& fb, int cols, int rows, CellGrid& g
     for (int c = 0; c < cols && c < image.width; ++c) {
       const Rgb& top = shown[image.at(c, 2 * r)];
       const Rgb& bottom = 2 * r + 1 < image.height ? shown[image.at(c, 2 * r + 1)] : Rgb{};
-      grid.at(c, r) = top == bottom ? Cell{U' ', top, top, false}
-                                    : Cell{U'\u2580', top, bottom, false};
+      grid.at(c, r) =
+          top == bottom ? Cell{U' ', top, top, false} : Cell{U'\u2580', top, bottom, false};
     }
   }
 }

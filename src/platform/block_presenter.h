@@ -11,8 +11,7 @@ class BlockPresenter : public GraphicsPresenter {
  public:
   explicit BlockPresenter(ColorMode mode) : renderer_(mode) {}
   const char* name() const override { return "blocks"; }
-  void present(const Framebuffer& framebuffer, const TerminalSize& size,
-               std::string& out) override;
+  void present(const Framebuffer& framebuffer, const TerminalSize& size, std::string& out) override;
   void invalidate() override { renderer_.invalidate(); }
   void leave(std::string&) override {}
 

@@ -11,10 +11,14 @@ namespace {
 
 bool is_blank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
 
-std::string cursor_position(int col, int row) {
-  if (col == 0 && row == 0) return "\x1b[H";
-  if (col == 0) return "\x1b[" + std::to_string(row + 1) + "H";
-  return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
+void append_cursor_position(std::string& out, int col, int row) {
+  out += "\x1b[";
+  if (row > 0 || col > 0) out += std::to_string(row + 1);
+  if (col > 0) {
+    out += ';';
+    out += std::to_string(col + 1);
+  }
+  out += 'H';
 }
 
 }  // namespace
@@ -31,14 +35,18 @@ void CellRenderer::reset_pen(std::string& out) {
 
 void CellRenderer::move_cursor(int col, int row, std::string& out) {
   if (cursor_ && cursor_->col == col && cursor_->row == row) return;
-  std::string best = cursor_position(col, row);
+  std::string best;
+  append_cursor_position(best, col, row);
   if (cursor_) {
     std::string alt;
     if (row == cursor_->row && col > cursor_->col) {
       int n = col - cursor_->col;
-      alt = n == 1 ? "\x1b[C" : "\x1b[" + std::to_string(n) + 'C';
+      alt = "\x1b[";
+      if (n > 1) alt += std::to_string(n);
+      alt += 'C';
     } else if (col == 0 && row >= cursor_->row && row - cursor_->row <= 2) {
-      alt = "\r" + std::string(static_cast<std::size_t>(row - cursor_->row), '\n');
+      alt.assign(1, '\r');
+      alt.append(static_cast<std::size_t>(row - cursor_->row), '\n');
     }
     if (!alt.empty() && alt.size() < best.size()) best = alt;
   }
@@ -71,8 +79,7 @@ void CellRenderer::clear_screen(const CellGrid& grid, int cols, int rows, std::s
   front_valid_ = true;
 }
 
-void CellRenderer::write_cell(const Cell& cell, int col, int row, int term_cols,
-                              std::string& out) {
+void CellRenderer::write_cell(const Cell& cell, int col, int row, int term_cols, std::string& out) {
   move_cursor(col, row, out);
   Pen pen{cell.fg, cell.bg, cell.blink};
   if (is_blank(cell.glyph) && pen_) {
@@ -83,21 +90,27 @@ void CellRenderer::write_cell(const Cell& cell, int col, int row, int term_cols,
   append_utf8(out, cell.glyph);
   front_.at(col, row) = cell;
   // After the last column the terminal holds the cursor in a pending wrap: treat it as unknown.
-  if (col + 1 < term_cols) cursor_ = Position{col + 1, row};
-  else cursor_.reset();
+  if (col + 1 < term_cols) {
+    cursor_ = Position{col + 1, row};
+  } else {
+    cursor_.reset();
+  }
 }
 
-void CellRenderer::render(const CellGrid& grid, int term_cols, int term_rows, std::string& out) {
-  if (!front_valid_ || front_.cols() != term_cols || front_.rows() != term_rows)
+void CellRenderer::render(const CellGrid& grid, int term_cols, int term_rows, std::string& out,
+                          const std::vector<bool>* rows_changed) {
+  if (!front_valid_ || front_.cols() != term_cols || front_.rows() != term_rows) {
     clear_screen(grid, term_cols, term_rows, out);
+    rows_changed = nullptr;
+  }
   const int cols = std::min(term_cols, grid.cols());
   const int rows = std::min(term_rows, grid.rows());
   for (int r = 0; r < rows; ++r) {
+    if (rows_changed != nullptr && !(*rows_changed)[static_cast<std::size_t>(r)]) continue;
     for (int c = 0; c < cols; ++c) {
       const Cell& want = grid.at(c, r);
       if (looks_same(front_.at(c, r), want)) continue;
       // A changed run of blanks to the end of the row is one erase.
-      int end = c;
       bool blank_to_end = true;
       for (int k = c; k < cols && blank_to_end; ++k)
         blank_to_end = is_blank(grid.at(k, r).glyph) && grid.at(k, r).bg == want.bg;
@@ -107,7 +120,7 @@ void CellRenderer::render(const CellGrid& grid, int term_cols, int term_rows, st
         pen.bg = want.bg;
         use_pen(pen, out);
         out += "\x1b[K";
-        for (end = c; end < cols; ++end) front_.at(end, r) = Cell{U' ', pen.fg, want.bg, false};
+        for (int k = c; k < cols; ++k) front_.at(k, r) = Cell{U' ', pen.fg, want.bg, false};
         break;
       }
       write_cell(want, c, r, term_cols, out);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cells.h"
 #include "platform/sgr.h"
@@ -28,7 +29,10 @@ class CellRenderer {
   }
 
   // Appends the bytes that make a terminal of `term_cols` × `term_rows` show `grid`, clipped.
-  void render(const CellGrid& grid, int term_cols, int term_rows, std::string& out);
+  // With `rows_changed`, the rows it marks false are known to be as they were last rendered and
+  // are not looked at (unless the screen has to be drawn anew).
+  void render(const CellGrid& grid, int term_cols, int term_rows, std::string& out,
+              const std::vector<bool>* rows_changed = nullptr);
   // Appends a cursor move to (col, row), 0-based, unless the cursor is known to be there.
   void move_cursor(int col, int row, std::string& out);
   // The pen that leaves the terminal in its normal colours for whoever writes next.

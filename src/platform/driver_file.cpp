@@ -19,8 +19,7 @@ constexpr std::size_t kMaxModes = 16;
 constexpr int kMaxSidePx = 4096;
 
 std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(
-      crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+  return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
 void put16(std::vector<std::uint8_t>& out, unsigned v) {
@@ -56,7 +55,8 @@ std::vector<std::uint8_t> encode_driver_file(const DriverContents& contents) {
     out.push_back(c.b);
   }
   std::uint32_t crc = crc_of(out);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(crc >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(crc >> shift));
   return out;
 }
 

@@ -47,8 +47,7 @@ struct DriverDecodeResult {
   DriverContents contents;
 };
 
-DriverDecodeResult decode_driver_file(std::span<const std::uint8_t> bytes,
-                                      std::string_view family);
+DriverDecodeResult decode_driver_file(std::span<const std::uint8_t> bytes, std::string_view family);
 
 // What the build writes: the EGA and VGA modes with the PC's default sixteen colours.
 DriverContents standard_egavga_driver();

@@ -20,7 +20,10 @@ class Framebuffer {
   // Colour values are palette indices; the mode has four bit planes, so a pixel keeps the low four
   // bits. Positions outside the screen are not drawn.
   void put(int x, int y, int color) {
-    if (x < 0 || y < 0 || x >= width_px_ || y >= height_px_) return;
+    // One unsigned comparison an axis: a negative position becomes a very large one.
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(width_px_) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(height_px_))
+      return;
     pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_px_) +
             static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(color & 0x0F);
   }

@@ -1,5 +1,7 @@
 #include "platform/key_decoder.h"
 
+#include <string_view>
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -48,19 +50,21 @@ std::uint8_t with_modifier(const ScanCodes& codes, int modifier) {
   }
 }
 
+// The letter keys of the PC keyboard, row by row, with the scan code of each row's first key.
+struct KeyRow {
+  std::string_view letters;
+  std::uint8_t first_scan_code;
+};
+constexpr KeyRow kLetterRows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
+
 std::uint8_t alt_scan_code(std::uint8_t byte) {
-  static constexpr char kTopRow[] = "qwertyuiop";
-  static constexpr char kMiddleRow[] = "asdfghjkl";
-  static constexpr char kBottomRow[] = "zxcvbnm";
   if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
   if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(0x78 + (byte - '1'));
   if (byte == '0') return 0x81;
-  for (int i = 0; kTopRow[i] != '\0'; ++i)
-    if (kTopRow[i] == byte) return static_cast<std::uint8_t>(0x10 + i);
-  for (int i = 0; kMiddleRow[i] != '\0'; ++i)
-    if (kMiddleRow[i] == byte) return static_cast<std::uint8_t>(0x1E + i);
-  for (int i = 0; kBottomRow[i] != '\0'; ++i)
-    if (kBottomRow[i] == byte) return static_cast<std::uint8_t>(0x2C + i);
+  for (const KeyRow& row : kLetterRows) {
+    std::size_t at = row.letters.find(static_cast<char>(byte));
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.first_scan_code + at);
+  }
   return 0;
 }
 
@@ -96,17 +100,21 @@ std::optional<Params> parse_params(const std::uint8_t* bytes, std::size_t n) {
 
 std::optional<ScanCodes> tilde_key(int number) {
   switch (number) {
-    case 1: case 7: return kNavigation[static_cast<int>(Key::home)];
+    case 1:
+    case 7: return kNavigation[static_cast<int>(Key::home)];
     case 2: return kNavigation[static_cast<int>(Key::insert)];
     case 3: return kNavigation[static_cast<int>(Key::del)];
-    case 4: case 8: return kNavigation[static_cast<int>(Key::end)];
+    case 4:
+    case 8: return kNavigation[static_cast<int>(Key::end)];
     case 5: return kNavigation[static_cast<int>(Key::page_up)];
     case 6: return kNavigation[static_cast<int>(Key::page_down)];
-    case 11: case 12: case 13: case 14: case 15: return function_key(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(number - 11);
-    case 23: case 24: return function_key(number - 12);
-    default: return std::nullopt;
+    default: break;
   }
+  // F1..F5 are 11..15, F6..F10 17..21, F11 and F12 23 and 24: the gaps are the VT220's.
+  if (number >= 11 && number <= 15) return function_key(number - 10);
+  if (number >= 17 && number <= 21) return function_key(number - 11);
+  if (number == 23 || number == 24) return function_key(number - 12);
+  return std::nullopt;
 }
 
 // Final bytes shared by CSI and SS3: cursor keys, Home, End and F1..F4.
@@ -118,9 +126,10 @@ std::optional<ScanCodes> letter_key(std::uint8_t final_byte) {
     case 'D': return kNavigation[static_cast<int>(Key::left)];
     case 'H': return kNavigation[static_cast<int>(Key::home)];
     case 'F': return kNavigation[static_cast<int>(Key::end)];
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final_byte - 'P' + 1);
-    default: return std::nullopt;
+    default: break;
   }
+  if (final_byte >= 'P' && final_byte <= 'S') return function_key(final_byte - 'P' + 1);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -153,8 +162,11 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
       break;
     case State::ss3: ss3(byte); break;
     case State::apc:
-      if (byte == kEsc) state_ = State::apc_escape;
-      else if (byte == 0x18 || byte == 0x1A) state_ = State::ground;  // CAN, SUB cancel it
+      if (byte == kEsc) {
+        state_ = State::apc_escape;
+      } else if (byte == 0x18 || byte == 0x1A) {
+        state_ = State::ground;  // CAN, SUB cancel it
+      }
       break;
     case State::apc_escape:
       if (byte == '\\') {
@@ -344,10 +356,10 @@ void KeyDecoder::utf8(std::uint8_t byte) {
   utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
   if (--utf8_bytes_left_ > 0) return;
   state_ = State::ground;
-  bool well_formed =
-      (utf8_length_ == 2) ||
-      (utf8_length_ == 3 && utf8_value_ >= 0x800 && (utf8_value_ < 0xD800 || utf8_value_ > 0xDFFF)) ||
-      (utf8_length_ == 4 && utf8_value_ >= 0x10000 && utf8_value_ <= 0x10FFFF);
+  bool well_formed = (utf8_length_ == 2) ||
+                     (utf8_length_ == 3 && utf8_value_ >= 0x800 &&
+                      (utf8_value_ < 0xD800 || utf8_value_ > 0xDFFF)) ||
+                     (utf8_length_ == 4 && utf8_value_ >= 0x10000 && utf8_value_ <= 0x10FFFF);
   if (!well_formed || utf8_discard_) return;
   if (auto code = unicode_to_cp437(utf8_value_)) emit(*code);
 }

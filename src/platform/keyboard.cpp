@@ -25,15 +25,12 @@ Keyboard::Result Keyboard::wait() {
       timeout_ms = static_cast<int>(std::clamp<std::int64_t>(*expiry - clock_(), 0, 60000));
     buffer_.clear();
     switch (source_->read(buffer_, timeout_ms)) {
-      case KeySource::Status::data:
-        decoder_.feed(buffer_, clock_());
-        break;
+      case KeySource::Status::data: decoder_.feed(buffer_, clock_()); break;
       case KeySource::Status::timeout:
         // The source waited as long as it was asked to: whatever is pending has had its pause.
         if (auto expiry = decoder_.expiry_ms()) decoder_.expire(std::max(*expiry, clock_()));
         break;
-      case KeySource::Status::wake:
-        return {Event::wake, 0};
+      case KeySource::Status::wake: return {Event::wake, 0};
       case KeySource::Status::end:
         // A sequence cut short by the end of input is settled as after a pause.
         if (auto expiry = decoder_.expiry_ms()) decoder_.expire(*expiry);

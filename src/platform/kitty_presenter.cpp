@@ -54,7 +54,8 @@ std::string encode_kitty(const IndexImage& image, const Palette& colors) {
     const bool last = at + kChunkBytes >= payload.size();
     out += "\x1b_G";
     if (at == 0) {
-      out += "a=T,f=24,o=z,s=" + std::to_string(image.width) + ",v=" + std::to_string(image.height) +
+      out += "a=T,f=24,o=z,s=" + std::to_string(image.width) +
+             ",v=" + std::to_string(image.height) +
              ",i=" + std::to_string(KittyPresenter::kImageId) + ",p=1,C=1,q=2,";
     }
     out += last ? "m=0;" : "m=1;";

@@ -17,8 +17,7 @@ class KittyPresenter : public GraphicsPresenter {
   static constexpr int kImageId = 1;
 
   const char* name() const override { return "kitty"; }
-  void present(const Framebuffer& framebuffer, const TerminalSize& size,
-               std::string& out) override;
+  void present(const Framebuffer& framebuffer, const TerminalSize& size, std::string& out) override;
   void invalidate() override { sent_.clear(); }
   void leave(std::string& out) override;
 

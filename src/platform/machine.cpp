@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "platform/sgr.h"
 #include "platform/signals.h"
@@ -13,8 +12,6 @@
 
 namespace platform {
 namespace {
-
-Machine* g_machine = nullptr;  // the one PC of this process
 
 [[noreturn]] void refuse(const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
@@ -28,8 +25,7 @@ std::unique_ptr<Machine> boot_from_environment() {
 
   // The C library's standard output, as the PC's: written at once to a terminal, through a
   // 512-byte buffer to anything else.
-  if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
-  else std::setvbuf(stdout, nullptr, _IOFBF, 512);
+  std::setvbuf(stdout, nullptr, isatty(STDOUT_FILENO) ? _IONBF : _IOFBF, 512);
 
   Machine::Hardware hardware;
   hardware.adapter = settings.adapter;
@@ -56,18 +52,18 @@ std::unique_ptr<Machine> boot_from_environment() {
   return std::make_unique<Machine>(std::move(hardware));
 }
 
-void shut_down_at_exit() {
-  if (g_machine != nullptr) g_machine->shutdown();
+}  // namespace
+
+void Machine::shut_down_at_exit() {
+  if (instance_ != nullptr) instance_->shutdown();
 }
 
 // Every way out through exit() gives the terminal back; signals have their own handlers.
-void shut_down_at_exit_once() {
+static void shut_down_at_exit_once(void (*shut_down)()) {
   static bool registered = false;
-  if (!registered) std::atexit(shut_down_at_exit);
+  if (!registered) std::atexit(shut_down);
   registered = true;
 }
-
-}  // namespace
 
 Machine::Machine(Hardware hardware)
     : adapter_(hardware.adapter),
@@ -80,32 +76,36 @@ Machine::Machine(Hardware hardware)
 
 Machine::~Machine() { shutdown(); }
 
-Machine& Machine::current() {
-  if (g_machine == nullptr) {
-    g_machine = boot_from_environment().release();
-    shut_down_at_exit_once();
-  }
-  return *g_machine;
+Machine& Machine::boot() {
+  instance_ = boot_from_environment().release();
+  shut_down_at_exit_once(shut_down_at_exit);
+  return *instance_;
 }
 
 void Machine::install(std::unique_ptr<Machine> machine) {
-  delete g_machine;
-  g_machine = machine.release();
-  shut_down_at_exit_once();
+  delete instance_;
+  instance_ = machine.release();
+  shut_down_at_exit_once(shut_down_at_exit);
 }
 
 void Machine::present() {
   if (!display_) return;
-  if (framebuffer_) display_->show_graphics(*framebuffer_);
-  else display_->show_text(screen_);
+  if (framebuffer_) {
+    display_->show_graphics(*framebuffer_);
+  } else {
+    display_->show_text(screen_);
+  }
 }
 
 std::uint8_t Machine::read_key() {
   std::fflush(stdout);  // a prompt without a line end shows before the wait
   present();
   if (recorder_) {
-    if (framebuffer_) recorder_->snapshot(*framebuffer_);
-    else recorder_->snapshot(screen_);
+    if (framebuffer_) {
+      recorder_->snapshot(*framebuffer_);
+    } else {
+      recorder_->snapshot(screen_);
+    }
     recorder_->flush();
   }
   for (;;) {
@@ -118,8 +118,7 @@ std::uint8_t Machine::read_key() {
         if (display_) display_->handle_events(signals::take_events());
         present();
         break;
-      case Keyboard::Event::end:
-        end_of_input();
+      case Keyboard::Event::end: end_of_input();
     }
   }
 }
@@ -131,10 +130,11 @@ void Machine::end_of_input() {
 }
 
 bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette) {
-  std::unique_ptr<Framebuffer> framebuffer(new (std::nothrow)
-                                               Framebuffer(width_px, height_px, palette));
-  if (!framebuffer || !framebuffer->valid()) return false;
-  framebuffer_ = std::move(framebuffer);
+  framebuffer_.emplace(width_px, height_px, palette);
+  if (!framebuffer_->valid()) {
+    framebuffer_.reset();
+    return false;
+  }
   if (display_) keyboard_.feed(display_->enter_graphics());
   return true;
 }

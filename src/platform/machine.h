@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/display.h"
@@ -39,8 +40,11 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // The PC of this process, put together from the environment at first use. A setting it does
-  // not understand ends the process with status 2 before anything is drawn.
-  static Machine& current();
+  // not understand ends the process with status 2 before anything is drawn. Inline: every pixel
+  // comes this way.
+  static Machine& current() { return instance_ != nullptr ? *instance_ : boot(); }
+  // The PC if it has been put together already, else nullptr.
+  static Machine* booted() { return instance_; }
   // Puts another PC in place, shutting the old one down (tests, tools).
   static void install(std::unique_ptr<Machine> machine);
 
@@ -53,7 +57,7 @@ class Machine {
   bool enter_graphics(int width_px, int height_px, const Palette& palette);
   // Back to text mode: the switch leaves the text screen blank.
   void leave_graphics();
-  Framebuffer* framebuffer() { return framebuffer_.get(); }
+  Framebuffer* framebuffer() { return framebuffer_ ? &*framebuffer_ : nullptr; }
 
   GraphicsLibraryState& graphics_library() { return graphics_library_; }
   Recorder* recorder() { return recorder_.get(); }
@@ -63,6 +67,11 @@ class Machine {
   void shutdown();
 
  private:
+  static Machine& boot();
+  static void shut_down_at_exit();
+
+  static inline Machine* instance_ = nullptr;  // the one PC of this process
+
   void present();
   [[noreturn]] void end_of_input();
 
@@ -71,7 +80,7 @@ class Machine {
   std::unique_ptr<Recorder> recorder_;
   TextScreen screen_;
   Keyboard keyboard_;
-  std::unique_ptr<Framebuffer> framebuffer_;
+  std::optional<Framebuffer> framebuffer_;  // held in place: every pixel reaches it
   GraphicsLibraryState graphics_library_;
   bool shut_down_ = false;
 };

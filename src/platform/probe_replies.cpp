@@ -102,8 +102,9 @@ std::vector<std::uint8_t> take_probe_replies(std::vector<std::uint8_t>& input,
     } else {
       reply = false;  // a key that happens to be a CSI sequence: it stays typed input
     }
-    if (!reply) typed.insert(typed.end(), input.begin() + static_cast<std::ptrdiff_t>(i),
-                             input.begin() + static_cast<std::ptrdiff_t>(end + 1));
+    if (!reply)
+      typed.insert(typed.end(), input.begin() + static_cast<std::ptrdiff_t>(i),
+                   input.begin() + static_cast<std::ptrdiff_t>(end + 1));
     i = end + 1;
   }
   input = std::move(unfinished);

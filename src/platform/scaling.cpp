@@ -25,7 +25,8 @@ IndexImage scale_picture(const Framebuffer& fb, const Fit& fit) {
   IndexImage image;
   image.width = reduced_w * up;
   image.height = reduced_h * up;
-  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  image.pixels.resize(static_cast<std::size_t>(image.width) *
+                      static_cast<std::size_t>(image.height));
 
   std::vector<std::uint8_t> row(static_cast<std::size_t>(reduced_w));
   for (int ry = 0; ry < reduced_h; ++ry) {

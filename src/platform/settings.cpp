@@ -41,8 +41,10 @@ bool choose(const EnvironmentLookup& lookup, const char* name, const Choices<Kin
   std::string list;
   for (std::size_t i = 0; i < N; ++i) {
     list += choices[i].first;
-    if (i + 2 < N) list += ", ";
-    else if (i + 1 < N) list += " or ";
+    if (i + 2 < N)
+      list += ", ";
+    else if (i + 1 < N)
+      list += " or ";
   }
   error = std::string(name) + " must be " + list + ", not \"" + printable(raw) + "\"";
   return false;
@@ -54,8 +56,8 @@ SettingsResult read_settings(const EnvironmentLookup& lookup) {
   SettingsResult result;
   Settings& s = result.settings;
 
-  constexpr Choices<DisplayKind, 2> kDisplays = {{{"terminal", DisplayKind::terminal},
-                                                  {"none", DisplayKind::none}}};
+  constexpr Choices<DisplayKind, 2> kDisplays = {
+      {{"terminal", DisplayKind::terminal}, {"none", DisplayKind::none}}};
   constexpr Choices<AdapterKind, 3> kAdapters = {
       {{"vga", AdapterKind::vga}, {"ega", AdapterKind::ega}, {"none", AdapterKind::none}}};
   constexpr Choices<GraphicsKind, 4> kGraphics = {{{"auto", GraphicsKind::automatic},

@@ -21,9 +21,7 @@ int nearest_level(int v) {
 }
 
 // The PC orders colour bits blue, green, red; ANSI orders them red, green, blue.
-int ansi_of(int pc_color) {
-  return ((pc_color & 1) << 2) | (pc_color & 2) | ((pc_color & 4) >> 2);
-}
+int ansi_of(int pc_color) { return ((pc_color & 1) << 2) | (pc_color & 2) | ((pc_color & 4) >> 2); }
 
 void append_color(std::string& out, ColorMode mode, const Rgb& c, bool foreground) {
   switch (mode) {

@@ -20,8 +20,7 @@ class SixelPresenter : public GraphicsPresenter {
   SixelPresenter(int max_width_px, int max_height_px)
       : max_width_px_(max_width_px), max_height_px_(max_height_px) {}
   const char* name() const override { return "sixel"; }
-  void present(const Framebuffer& framebuffer, const TerminalSize& size,
-               std::string& out) override;
+  void present(const Framebuffer& framebuffer, const TerminalSize& size, std::string& out) override;
   void invalidate() override { sent_.clear(); }
   void leave(std::string&) override {}
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/block_presenter.h"
@@ -37,10 +38,10 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKin
     : terminal_(std::move(terminal)),
       graphics_kind_(graphics),
       colors_(colors),
+      size_(terminal_->size()),
       text_renderer_(colors) {
-  TerminalSize size = terminal_->size();
-  text_cols_ = size.cols;
-  text_rows_ = size.rows;
+  text_cols_ = size_.cols;
+  text_rows_ = size_.rows;
   signals::set_restore_bytes(kTextRestore);
   signals::install(terminal_->fd(), terminal_->saved_modes(), terminal_->raw_modes());
   terminal_->enter_raw_mode();
@@ -55,15 +56,34 @@ TerminalDisplay::~TerminalDisplay() {
 
 void TerminalDisplay::show_text(TextScreen& screen) {
   out_.clear();
-  TerminalSize size = terminal_->size();
-  view_text_screen(screen, text_grid_);
+  const TerminalSize& size = size_;
+  const std::size_t cols = static_cast<std::size_t>(screen.cols());
+  if (text_grid_.cols() != screen.cols() || text_grid_.rows() != screen.rows()) {
+    text_grid_ = CellGrid(screen.cols(), screen.rows());
+    rendered_cells_.assign(cols * static_cast<std::size_t>(screen.rows()), TextCell{});
+    render_all_text_ = true;
+  }
+  rows_changed_.assign(static_cast<std::size_t>(screen.rows()), false);
+  bool any_changed = render_all_text_;
+  for (int r = 0; r < screen.rows(); ++r) {
+    TextCell* rendered = &rendered_cells_[static_cast<std::size_t>(r) * cols];
+    if (!render_all_text_ &&
+        std::memcmp(rendered, screen.row_cells(r), cols * sizeof(TextCell)) == 0)
+      continue;
+    std::copy(screen.row_cells(r), screen.row_cells(r) + cols, rendered);
+    view_text_row(screen, r, text_grid_);
+    rows_changed_[static_cast<std::size_t>(r)] = true;
+    any_changed = true;
+  }
+  render_all_text_ = false;
   // Standard output writes to the same terminal, so the cursor may have moved since last time.
   text_renderer_.forget_cursor();
-  text_renderer_.render(text_grid_, size.cols, size.rows, out_);
+  if (any_changed) text_renderer_.render(text_grid_, size.cols, size.rows, out_, &rows_changed_);
   CursorPlace cursor{std::min(screen.cursor_col(), size.cols - 1),
                      std::min(screen.cursor_row(), size.rows - 1)};
   // Left alone when nothing changed: a prompt printed on standard output keeps its cursor.
-  if (!out_.empty() || cursor != shown_cursor_) text_renderer_.move_cursor(cursor.col, cursor.row, out_);
+  if (!out_.empty() || cursor != shown_cursor_)
+    text_renderer_.move_cursor(cursor.col, cursor.row, out_);
   shown_cursor_ = cursor;
   out_.append(static_cast<std::size_t>(screen.take_beeps()), '\a');
   if (!out_.empty()) send(out_);
@@ -99,23 +119,20 @@ std::vector<std::uint8_t> TerminalDisplay::choose_presenter() {
     cell_width_px_ = r.cell_width_px;
     cell_height_px_ = r.cell_height_px;
   } else if (r.text_width_px > 0 && r.text_height_px > 0) {
-    TerminalSize size = terminal_->size();
-    cell_width_px_ = r.text_width_px / size.cols;
-    cell_height_px_ = r.text_height_px / size.rows;
+    cell_width_px_ = r.text_width_px / size_.cols;
+    cell_height_px_ = r.text_height_px / size_.rows;
   }
   GraphicsKind kind = graphics_kind_;
   if (kind == GraphicsKind::automatic)
-    kind = r.kitty_graphics ? GraphicsKind::kitty : r.sixel ? GraphicsKind::sixel : GraphicsKind::blocks;
+    kind = r.kitty_graphics ? GraphicsKind::kitty
+           : r.sixel        ? GraphicsKind::sixel
+                            : GraphicsKind::blocks;
   switch (kind) {
-    case GraphicsKind::kitty:
-      presenter_ = std::make_unique<KittyPresenter>();
-      break;
+    case GraphicsKind::kitty: presenter_ = std::make_unique<KittyPresenter>(); break;
     case GraphicsKind::sixel:
       presenter_ = std::make_unique<SixelPresenter>(r.sixel_max_width_px, r.sixel_max_height_px);
       break;
-    default:
-      presenter_ = std::make_unique<BlockPresenter>(colors_);
-      break;
+    default: presenter_ = std::make_unique<BlockPresenter>(colors_); break;
   }
   // Whatever a terminal printed of queries it did not understand goes with the next frame.
   send("\x1b[2J");
@@ -123,7 +140,7 @@ std::vector<std::uint8_t> TerminalDisplay::choose_presenter() {
 }
 
 TerminalSize TerminalDisplay::graphics_size() const {
-  TerminalSize size = terminal_->size();
+  TerminalSize size = size_;
   if (size.width_px == 0 || size.height_px == 0) {
     size.width_px = size.cols * (cell_width_px_ > 0 ? cell_width_px_ : kAssumedCellWidthPx);
     size.height_px = size.rows * (cell_height_px_ > 0 ? cell_height_px_ : kAssumedCellHeightPx);
@@ -156,6 +173,8 @@ void TerminalDisplay::handle_events(unsigned events) {
     if (in_graphics_) send(kEnterGraphics);
   }
   if (events & (signals::kResized | signals::kContinued)) {
+    size_ = terminal_->size();
+    render_all_text_ = true;
     text_renderer_.invalidate();
     text_renderer_.forget_cursor_and_pen();
     if (presenter_) presenter_->invalidate();

@@ -46,8 +46,14 @@ class TerminalDisplay : public Display {
   ColorMode colors_;
   int text_cols_;
   int text_rows_;
+  TerminalSize size_;  // read at start and again at every resize
   CellRenderer text_renderer_;
+  // The text screen as it was last rendered, in the PC's cells and as terminal cells: a row that
+  // has not changed since is neither converted nor compared again.
+  std::vector<TextCell> rendered_cells_;
   CellGrid text_grid_;
+  std::vector<bool> rows_changed_;
+  bool render_all_text_ = true;
   CursorPlace shown_cursor_;
   std::unique_ptr<GraphicsPresenter> presenter_;
   int cell_width_px_ = 0;  // from the terminal's replies; 0 if it did not say

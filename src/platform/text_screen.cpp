@@ -31,36 +31,44 @@ void TextScreen::mode_switched() {
 }
 
 void TextScreen::write(std::string_view bytes) {
-  for (char c : bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const char c = bytes[i];
     switch (c) {
       case '\r':
         cursor_col_ = 0;
-        break;
+        ++i;
+        continue;
       case '\n':
         line_feed();
-        break;
+        ++i;
+        continue;
       case '\a':
         ++beeps_;
-        break;
+        ++i;
+        continue;
       case '\b':
         if (cursor_col_ > 0) --cursor_col_;
-        break;
-      default:
-        put(static_cast<std::uint8_t>(c));
-        break;
+        ++i;
+        continue;
+      default: break;
+    }
+    // A run of characters up to the end of the row, or to the next control character.
+    std::size_t room = static_cast<std::size_t>(cols_ - cursor_col_);
+    std::size_t run = 0;
+    while (run < room && i + run < bytes.size() && !is_control(bytes[i + run])) ++run;
+    TextCell* cell = &cells_[index(cursor_col_, cursor_row_)];
+    for (std::size_t k = 0; k < run; ++k)
+      cell[k] = TextCell{static_cast<std::uint8_t>(bytes[i + k]), attribute_};
+    i += run;
+    cursor_col_ += static_cast<int>(run);
+    if (cursor_col_ == cols_) {  // after the last column: the left edge of the next row
+      cursor_col_ = 0;
+      line_feed();
     }
   }
 }
 
 int TextScreen::take_beeps() { return std::exchange(beeps_, 0); }
-
-void TextScreen::put(std::uint8_t ch) {
-  cells_[index(cursor_col_, cursor_row_)] = TextCell{ch, attribute_};
-  if (++cursor_col_ == cols_) {
-    cursor_col_ = 0;
-    line_feed();
-  }
-}
 
 // Down one row; below the bottom row the window scrolls up and the new row is blank in the
 // current attribute.

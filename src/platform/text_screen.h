@@ -14,6 +14,7 @@ struct TextCell {
   std::uint8_t attr = 0x07;
   bool operator==(const TextCell&) const = default;
 };
+static_assert(sizeof(TextCell) == 2, "rows of cells are compared as bytes");
 
 class TextScreen {
  public:
@@ -27,6 +28,7 @@ class TextScreen {
   int cursor_row() const { return cursor_row_; }  // 0-based
   std::uint8_t attribute() const { return attribute_; }
   const TextCell& cell(int col, int row) const { return cells_[index(col, row)]; }
+  const TextCell* row_cells(int row) const { return &cells_[index(0, row)]; }
 
   void textcolor(int color);
   void textbackground(int color);
@@ -48,7 +50,8 @@ class TextScreen {
            static_cast<std::size_t>(col);
   }
   void line_feed();
-  void put(std::uint8_t ch);
+  // The characters cprintf obeys rather than shows.
+  static bool is_control(char c) { return c == '\r' || c == '\n' || c == '\a' || c == '\b'; }
 
   int cols_;
   int rows_;

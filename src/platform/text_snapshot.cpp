@@ -12,7 +12,8 @@ std::string format_text_snapshot(const TextScreen& screen) {
                 screen.cursor_row() + 1, screen.attribute());
   std::string out = line;
   for (int r = 0; r < screen.rows(); ++r) {
-    for (int c = 0; c < screen.cols(); ++c) append_utf8(out, cp437_to_unicode(screen.cell(c, r).ch));
+    for (int c = 0; c < screen.cols(); ++c)
+      append_utf8(out, cp437_to_unicode(screen.cell(c, r).ch));
     out += '\n';
   }
   for (int r = 0; r < screen.rows(); ++r) {

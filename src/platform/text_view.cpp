@@ -9,11 +9,15 @@ Cell text_cell_look(const TextCell& cell) {
               kTextModeColors[(cell.attr >> 4) & 0x07], (cell.attr & 0x80) != 0};
 }
 
+void view_text_row(const TextScreen& screen, int row, CellGrid& out) {
+  const TextCell* cells = screen.row_cells(row);
+  for (int c = 0; c < screen.cols(); ++c) out.at(c, row) = text_cell_look(cells[c]);
+}
+
 void view_text_screen(const TextScreen& screen, CellGrid& out) {
   if (out.cols() != screen.cols() || out.rows() != screen.rows())
     out = CellGrid(screen.cols(), screen.rows());
-  for (int r = 0; r < screen.rows(); ++r)
-    for (int c = 0; c < screen.cols(); ++c) out.at(c, r) = text_cell_look(screen.cell(c, r));
+  for (int r = 0; r < screen.rows(); ++r) view_text_row(screen, r, out);
 }
 
 }  // namespace platform

@@ -19,8 +19,6 @@ bool has(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
-
-
 std::string line(const std::string& screen, int n) {
   std::size_t start = 0;
   for (int i = 0; i < n; ++i) start = screen.find('\n', start) + 1;
@@ -85,7 +83,8 @@ TEST(ConsoleTerminal, AFortyColumnTerminalWrapsTheLongRow) {
 TEST(ConsoleTerminal, GivesTheTerminalBackAfterExitAndAfterSigterm) {
   for (bool terminate : {false, true}) {
     test::Tmux tmux(80, 12);
-    tmux.start(kProbe + " pid.txt; echo status=$? > status.txt; stty -a > stty.txt", tmux.dir().path());
+    tmux.start(kProbe + " pid.txt; echo status=$? > status.txt; stty -a > stty.txt",
+               tmux.dir().path());
     ASSERT_TRUE(tmux.wait_for_text("keys:"));
     if (terminate) {
       int pid = std::stoi(tmux.dir().read("pid.txt"));

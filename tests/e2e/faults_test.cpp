@@ -15,6 +15,7 @@
 
 #include "platform/block_presenter.h"
 #include "platform/driver_file.h"
+#include "support/pictures.h"
 #include "support/process.h"
 #include "support/screen_cells.h"
 #include "support/stty.h"
@@ -128,22 +129,15 @@ TEST(Faults, ResizedAtTheMenuAndDuringAPicture) {
 
   // Larger again: the whole main screen, where it was.
   tmux.resize(100, 30);
-  ASSERT_TRUE(tmux.wait_for([](const std::string& s) {
-    return s.find("3 - cpoint point3[10]") != std::string::npos;
-  }));
+  ASSERT_TRUE(tmux.wait_for(
+      [](const std::string& s) { return s.find("3 - cpoint point3[10]") != std::string::npos; }));
   EXPECT_EQ(lines(tmux.capture())[4], "                           3 - cpoint point3[10]");
 
   // A picture resized while shown is drawn again for the new size.
   tmux.send_keys("3", true);
   ASSERT_TRUE(tmux.wait_for(shows_blocks));
   tmux.resize(60, 20);
-  platform::Framebuffer fb(640, 480, platform::kTextModeColors);
-  fb.set_background(6);
-  for (int i = 0; i < 10; ++i) {
-    fb.put(100 + 20 * i, 200 + 20 * i, 5);
-    fb.put(110 + 20 * i, 210 + 20 * i, 2);
-    fb.put(210 + 20 * i, 110 + 20 * i, 2);
-  }
+  platform::Framebuffer fb = test::item_three_picture();
   platform::CellGrid want;
   platform::BlockPresenter::draw(fb, 60, 20, want);
   auto matches = [&](const std::string& capture) {
@@ -168,7 +162,8 @@ TEST(Faults, SignalsFromOutsideAtTheMenuAndDuringAPicture) {
     bool in_picture;
   } cases[] = {{SIGTERM, false}, {SIGTERM, true}, {SIGINT, false}, {SIGINT, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.in_picture ? " in a picture" : " at the menu"));
+    SCOPED_TRACE(std::string(strsignal(c.signal)) +
+                 (c.in_picture ? " in a picture" : " at the menu"));
     test::Tmux tmux(80, 25);
     tmux.dir().put_driver_file();
     start_program(tmux);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/block_presenter.h"
+#include "support/pictures.h"
 #include "support/process.h"
 #include "support/screen_cells.h"
 #include "support/stty.h"
@@ -69,20 +70,14 @@ TEST(ProgramTerminal, TheMainScreenInItsColoursWithTheCursorBelowIt) {
 TEST(ProgramTerminal, ItemThreeShowsItsPictureThenTheMenuComesBackAndSixEnds) {
   test::Tmux tmux(80, 25);
   tmux.dir().put_driver_file();
-  tmux.start("env COLORTERM=truecolor CPOINT_GRAPHICS=blocks " + kProgram +
-                 "; stty -a > stty.txt",
+  tmux.start("env COLORTERM=truecolor CPOINT_GRAPHICS=blocks " + kProgram + "; stty -a > stty.txt",
              tmux.dir().path());
   ASSERT_TRUE(tmux.wait_for(shows_main_screen));
   tmux.send_keys("3", true);
-  ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
+  ASSERT_TRUE(
+      tmux.wait_for([](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
 
-  platform::Framebuffer fb(640, 480, platform::kTextModeColors);
-  fb.set_background(6);
-  for (int i = 0; i < 10; ++i) {
-    fb.put(100 + 20 * i, 200 + 20 * i, 5);
-    fb.put(110 + 20 * i, 210 + 20 * i, 2);
-    fb.put(210 + 20 * i, 110 + 20 * i, 2);
-  }
+  platform::Framebuffer fb = test::item_three_picture();
   platform::CellGrid want;
   platform::BlockPresenter::draw(fb, 80, 25, want);
   platform::CellGrid shown = test::cells_of_capture(tmux.capture(true), 80, 25);
@@ -134,9 +129,8 @@ TEST(ProgramTerminal, RedirectedStandardOutputTakesTheReportAndLeavesTheScreen) 
   ASSERT_TRUE(tmux.wait_for(shows_main_screen));
   tmux.send_keys("3", true);
   // The report is in the file; the screen keeps the main screen alone.
-  ASSERT_TRUE(tmux.wait_for([&](const std::string&) {
-    return tmux.dir().read("out.txt").ends_with("halt:");
-  }));
+  ASSERT_TRUE(tmux.wait_for(
+      [&](const std::string&) { return tmux.dir().read("out.txt").ends_with("halt:"); }));
   expect_main_screen(tmux.capture());
   tmux.send_keys("x", true);
   ASSERT_TRUE(tmux.wait_for_text("status=1"));

@@ -39,7 +39,8 @@ long status_kb(const char* field) {
 class Rounds : public platform::KeySource {
  public:
   Rounds(long passes, long every) : passes_(passes), every_(every) {
-    samples_.reserve(static_cast<std::size_t>(passes / every + 2));  // its own notes must not grow the heap
+    samples_.reserve(
+        static_cast<std::size_t>(passes / every + 2));  // its own notes must not grow the heap
   }
   Status read(std::vector<std::uint8_t>& out, int timeout_ms) override {
     if (timeout_ms >= 0) return Status::timeout;
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
   menu();
 
   const std::vector<Sample>& s = keys->samples();
-  std::printf("%10s %14s %10s %14s %12s\n", "passes", "us per pass", "RSS KiB", "peak RSS KiB", "heap bytes");
+  std::printf("%10s %14s %10s %14s %12s\n", "passes", "us per pass", "RSS KiB", "peak RSS KiB",
+              "heap bytes");
   for (const Sample& x : s)
     std::printf("%10ld %14.2f %10ld %14ld %12zu\n", x.passes, x.us_per_pass, x.rss_kb,
                 x.peak_rss_kb, x.heap_bytes);

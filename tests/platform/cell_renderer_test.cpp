@@ -90,8 +90,8 @@ TEST(CellRenderer, RandomFramesAlwaysLandOnTheGrid) {
     for (int k = 0; k < changes; ++k) {
       Cell& cell = grid.at(std::uniform_int_distribution<int>(0, 11)(random),
                            std::uniform_int_distribution<int>(0, 4)(random));
-      cell = Cell{glyphs[random() % 5], colors[random() % 4], colors[random() % 4],
-                  random() % 7 == 0};
+      cell =
+          Cell{glyphs[random() % 5], colors[random() % 4], colors[random() % 4], random() % 7 == 0};
     }
     if (frame % 50 == 0) {
       renderer.invalidate();

@@ -50,7 +50,7 @@ TEST(Graphics, EachAdapterStartsItsMode) {
       for (int x = 0; x < fb->width(); ++x) ASSERT_EQ(fb->at(x, y), 0);
     EXPECT_EQ(fb->shown_colors()[0], (platform::Rgb{0, 0, 0}));
     EXPECT_EQ(pc.trace(), (Lines{"text 80 25", "graphics " + std::to_string(c.width) + " " +
-                                                  std::to_string(c.height)}));
+                                                   std::to_string(c.height)}));
     closegraph();
   }
 }
@@ -74,44 +74,54 @@ TEST(Graphics, DriverFileFaultsGiveTheirCodes) {
   } cases[] = {
       {"missing", [](const test::TempDir&) {}, -3},
       {"empty", [](const test::TempDir& d) { d.write("EGAVGA.BGI", std::string()); }, -4},
-      {"32768_bytes", [](const test::TempDir& d) { d.write("EGAVGA.BGI", std::string(32768, 'x')); }, -4},
-      {"32767_bytes_of_junk", [](const test::TempDir& d) { d.write("EGAVGA.BGI", std::string(32767, 'x')); }, -4},
+      {"32768_bytes",
+       [](const test::TempDir& d) { d.write("EGAVGA.BGI", std::string(32768, 'x')); }, -4},
+      {"32767_bytes_of_junk",
+       [](const test::TempDir& d) { d.write("EGAVGA.BGI", std::string(32767, 'x')); }, -4},
       {"bad_signature",
        [](const test::TempDir& d) {
          auto bytes = good_driver();
          bytes[0] = 'X';
          d.write("EGAVGA.BGI", bytes);
-       }, -4},
+       },
+       -4},
       {"other_family",
        [](const test::TempDir& d) {
          d.write("EGAVGA.BGI", driver_with([](DriverContents& c) { c.family = "CGA"; }));
-       }, -4},
+       },
+       -4},
       {"bad_checksum",
        [](const test::TempDir& d) {
          auto bytes = good_driver();
          bytes[bytes.size() - 1] ^= 0x01;
          d.write("EGAVGA.BGI", bytes);
-       }, -4},
+       },
+       -4},
       {"truncated",
        [](const test::TempDir& d) {
          auto bytes = good_driver();
          bytes.resize(bytes.size() - 10);
          d.write("EGAVGA.BGI", bytes);
-       }, -4},
+       },
+       -4},
       {"no_mode_for_the_adapter",
        [](const test::TempDir& d) {
          d.write("EGAVGA.BGI", driver_with([](DriverContents& c) { c.modes.resize(2); }));
-       }, -4},
-      {"a_directory", [](const test::TempDir& d) { mkdir(d.file("EGAVGA.BGI").c_str(), 0755); }, -12},
+       },
+       -4},
+      {"a_directory", [](const test::TempDir& d) { mkdir(d.file("EGAVGA.BGI").c_str(), 0755); },
+       -12},
       {"a_fifo", [](const test::TempDir& d) { mkfifo(d.file("EGAVGA.BGI").c_str(), 0644); }, -12},
       {"start_up_status_7",
        [](const test::TempDir& d) {
          d.write("EGAVGA.BGI", driver_with([](DriverContents& c) { c.startup_status = 7; }));
-       }, 7},
+       },
+       7},
       {"start_up_status_255",
        [](const test::TempDir& d) {
          d.write("EGAVGA.BGI", driver_with([](DriverContents& c) { c.startup_status = 255; }));
-       }, 255},
+       },
+       255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,9 +176,9 @@ TEST(Graphics, ASecondStartReadsTheFileAgain) {
   ASSERT_EQ(start().result, 0);
   closegraph();
   pc.dir().write("EGAVGA.BGI", driver_with([](DriverContents& c) {
-    c.modes.back().height_px = 400;
-    c.palette[2] = {0xFF, 0x00, 0x00};
-  }));
+                   c.modes.back().height_px = 400;
+                   c.palette[2] = {0xFF, 0x00, 0x00};
+                 }));
   ASSERT_EQ(start().result, 0);
   EXPECT_EQ(pc.machine().framebuffer()->height(), 400);
   EXPECT_EQ(pc.machine().framebuffer()->shown_colors()[2], (platform::Rgb{0xFF, 0, 0}));
@@ -187,8 +197,8 @@ TEST(Graphics, SetbkcolorTakesOnlyTheSixteenColours) {
   struct Case {
     int color;
     platform::Rgb shown;
-  } cases[] = {{6, colors[6]}, {-1, colors[6]}, {16, colors[6]}, {15, colors[15]},
-               {0, colors[0]}, {6, {0xAA, 0x55, 0x00}}};
+  } cases[] = {{6, colors[6]},   {-1, colors[6]}, {16, colors[6]},
+               {15, colors[15]}, {0, colors[0]},  {6, {0xAA, 0x55, 0x00}}};
   for (const Case& c : cases) {
     setbkcolor(c.color);
     EXPECT_EQ(fb.shown_colors()[0], c.shown) << "setbkcolor(" << c.color << ")";
@@ -205,8 +215,8 @@ TEST(Graphics, PutpixelDrawsOnTheScreenOnlyAndEveryCallIsRecorded) {
     struct Case {
       int x, y;
       bool drawn;
-    } cases[] = {{0, 0, true},      {w - 1, 0, true},  {0, h - 1, true}, {w - 1, h - 1, true},
-                 {-1, 0, false},    {0, -1, false},    {w, 0, false},    {0, h, false},
+    } cases[] = {{0, 0, true},      {w - 1, 0, true},  {0, h - 1, true},      {w - 1, h - 1, true},
+                 {-1, 0, false},    {0, -1, false},    {w, 0, false},         {0, h, false},
                  {w, h - 1, false}, {w - 1, h, false}, {-32768, 32767, false}};
     Lines expected;
     int drawn = 0;

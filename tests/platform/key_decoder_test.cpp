@@ -96,21 +96,66 @@ std::vector<KeyCase> key_table() {
       {"alt_o_alone", "\x1bO", {0, 0x18}},
       {"esc_esc", "\x1b\x1b", {27, 27}},
       {"utf8_with_cp437_form", "\xc3\xa9\xe2\x96\x91", {0x82, 0xB0}},
-      {"utf8_without_cp437_form", "\xe2\x82\xac" "a", {'a'}},
-      {"utf8_four_bytes_dropped", "\xf0\x9f\x98\x80" "b", {'b'}},
-      {"utf8_broken_off", "\xc3" "a", {'a'}},
-      {"utf8_stray_continuation", "\x80\xbf" "c", {'c'}},
-      {"utf8_overlong", "\xe0\x80\xaf" "d", {'d'}},
-      {"utf8_with_alt", "\x1b\xc3\xa9" "e", {'e'}},
-      {"unknown_csi", "\x1b[99x" "a", {'a'}},
-      {"unknown_tilde", "\x1b[99~" "a", {'a'}},
-      {"private_csi_reply", "\x1b[?62;4;22c" "a", {'a'}},
-      {"size_reply", "\x1b[4;480;640t" "a", {'a'}},
-      {"graphics_reply", "\x1b_Gi=31;OK\x1b\\" "a", {'a'}},
-      {"graphics_reply_cancelled", "\x1b_Gi=31\x18" "a", {'a'}},
-      {"old_mouse_report", "\x1b[M !!" "a", {'a'}},
-      {"sgr_mouse_report", "\x1b[<0;10;5M" "a", {'a'}},
-      {"focus_in", "\x1b[I" "a", {'a'}},
+      {"utf8_without_cp437_form",
+       "\xe2\x82\xac"
+       "a",
+       {'a'}},
+      {"utf8_four_bytes_dropped",
+       "\xf0\x9f\x98\x80"
+       "b",
+       {'b'}},
+      {"utf8_broken_off",
+       "\xc3"
+       "a",
+       {'a'}},
+      {"utf8_stray_continuation",
+       "\x80\xbf"
+       "c",
+       {'c'}},
+      {"utf8_overlong",
+       "\xe0\x80\xaf"
+       "d",
+       {'d'}},
+      {"utf8_with_alt",
+       "\x1b\xc3\xa9"
+       "e",
+       {'e'}},
+      {"unknown_csi",
+       "\x1b[99x"
+       "a",
+       {'a'}},
+      {"unknown_tilde",
+       "\x1b[99~"
+       "a",
+       {'a'}},
+      {"private_csi_reply",
+       "\x1b[?62;4;22c"
+       "a",
+       {'a'}},
+      {"size_reply",
+       "\x1b[4;480;640t"
+       "a",
+       {'a'}},
+      {"graphics_reply",
+       "\x1b_Gi=31;OK\x1b\\"
+       "a",
+       {'a'}},
+      {"graphics_reply_cancelled",
+       "\x1b_Gi=31\x18"
+       "a",
+       {'a'}},
+      {"old_mouse_report",
+       "\x1b[M !!"
+       "a",
+       {'a'}},
+      {"sgr_mouse_report",
+       "\x1b[<0;10;5M"
+       "a",
+       {'a'}},
+      {"focus_in",
+       "\x1b[I"
+       "a",
+       {'a'}},
       {"bracketed_paste", "\x1b[200~xy\x1b[201~", {'x', 'y'}},
       {"overlong_csi", "\x1b[" + std::string(100, '1') + "~a", {'a'}},
       {"csi_broken_by_control", "\x1b[1;\x03", {3}},
@@ -120,11 +165,14 @@ std::vector<KeyCase> key_table() {
   const int firsts[] = {0x10, 0x1E, 0x2C};
   for (int r = 0; r < 3; ++r)
     for (int i = 0; rows[r][i] != '\0'; ++i)
-      t.push_back({std::string("alt_") + rows[r][i], std::string("\x1b") + rows[r][i],
-                   {0, firsts[r] + i}});
+      t.push_back(
+          {std::string("alt_") + rows[r][i], std::string("\x1b") + rows[r][i], {0, firsts[r] + i}});
   for (int d = 1; d <= 9; ++d)
     t.push_back({"alt_" + std::to_string(d), "\x1b" + std::to_string(d), {0, 0x77 + d}});
-  t.push_back({"alt_0", "\x1b" "0", {0, 0x81}});
+  t.push_back({"alt_0",
+               "\x1b"
+               "0",
+               {0, 0x81}});
   return t;
 }
 

@@ -108,7 +108,8 @@ TEST(Kitty, FramesDecodeToTheirPixels) {
   colors[0] = kTextModeColors[6];  // the brown background
   for (auto [w, h] : {std::pair{1, 1}, std::pair{16, 9}, std::pair{640, 480}, std::pair{97, 211}}) {
     IndexImage image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
-    for (auto& v : image.pixels) v = random() % 5 == 0 ? static_cast<std::uint8_t>(random() % 16) : 0;
+    for (auto& v : image.pixels)
+      v = random() % 5 == 0 ? static_cast<std::uint8_t>(random() % 16) : 0;
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     expect_shows(encode_kitty(image, colors), image, colors);
   }

@@ -43,8 +43,10 @@ TEST(PngSnapshot, EveryKeyWaitInGraphicsModeIsAPictureOfTheFramebuffer) {
     platform::Framebuffer& fb = *pc.machine().framebuffer();
     for (const char* name : {"rec/0001.png", "rec/0002.png"}) {
       SCOPED_TRACE(name);
-      if (std::string(name) == "rec/0002.png") fb.set_background(1);
-      else fb.set_background(6);
+      if (std::string(name) == "rec/0002.png")
+        fb.set_background(1);
+      else
+        fb.set_background(6);
       Picture picture = read_png(pc.dir().file(name));
       ASSERT_EQ(picture.width, fb.width());
       ASSERT_EQ(picture.height, fb.height());
@@ -52,7 +54,8 @@ TEST(PngSnapshot, EveryKeyWaitInGraphicsModeIsAPictureOfTheFramebuffer) {
       for (int y = 0; y < fb.height(); ++y) {
         for (int x = 0; x < fb.width(); ++x) {
           const platform::Rgb& want = shown[fb.at(x, y)];
-          const std::uint8_t* got = &picture.rgb[3 * (static_cast<std::size_t>(y) * fb.width() + x)];
+          const std::uint8_t* got =
+              &picture.rgb[3 * (static_cast<std::size_t>(y) * fb.width() + x)];
           ASSERT_TRUE(got[0] == want.r && got[1] == want.g && got[2] == want.b) << x << "," << y;
         }
       }

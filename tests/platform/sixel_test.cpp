@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <cctype>
+#include <random>
 
+#include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -57,7 +58,8 @@ void expect_decodes_to(const IndexImage& image, const Palette& colors) {
 }
 
 IndexImage blank(int width, int height) {
-  return IndexImage{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+  return IndexImage{width, height,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
 }
 
 Palette brown_background() {
@@ -82,7 +84,9 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
   cases.push_back({"single_pixels", singles});
   IndexImage every_colour = blank(16, 6);
   for (int x = 0; x < 16; ++x)
-    for (int y = 0; y < 6; ++y) every_colour.pixels[static_cast<std::size_t>(y * 16 + x)] = static_cast<std::uint8_t>((x + y) % 16);
+    for (int y = 0; y < 6; ++y)
+      every_colour.pixels[static_cast<std::size_t>(y * 16 + x)] =
+          static_cast<std::uint8_t>((x + y) % 16);
   cases.push_back({"every_colour", every_colour});
   IndexImage noise = blank(37, 23);
   for (auto& v : noise.pixels) v = static_cast<std::uint8_t>(random() % 16);
@@ -98,17 +102,12 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
 }
 
 TEST(Sixel, TheThirtyPixelsOfTheDemonstrationsOnBrown) {
-  Framebuffer fb(640, 480, kTextModeColors);
-  fb.set_background(6);
-  for (int i = 0; i < 10; ++i) {
-    fb.put(100 + 20 * i, 200 + 20 * i, 5);
-    fb.put(110 + 20 * i, 210 + 20 * i, 2);
-    fb.put(210 + 20 * i, 110 + 20 * i, 2);
-  }
+  Framebuffer fb = test::item_three_picture();
   IndexImage image = scale_picture(fb, Fit{});
   expect_decodes_to(image, fb.shown_colors());
   std::string sixel = encode_sixel(image, fb.shown_colors());
-  // Registers are selected only when they change, and no repeat count passes the largest the format allows.
+  // Registers are selected only when they change, and no repeat count passes the largest the format
+  // allows.
   int selected = -1;
   for (std::size_t i = sixel.find('q'); i < sixel.size(); ++i) {
     if (sixel[i] != '#' && sixel[i] != '!') continue;

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/console.h"
@@ -47,7 +47,10 @@ class TerminalPeer {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
   }
-  void send(const std::string& bytes) { ssize_t n = write(master_, bytes.data(), bytes.size()); (void)n; }
+  void send(const std::string& bytes) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    (void)n;
+  }
 
  private:
   void run() {
@@ -82,7 +85,9 @@ class TerminalPeer {
   std::thread thread_;
 };
 
-std::string typed_text(const std::vector<std::uint8_t>& typed) { return {typed.begin(), typed.end()}; }
+std::string typed_text(const std::vector<std::uint8_t>& typed) {
+  return {typed.begin(), typed.end()};
+}
 
 TEST(TerminalProbe, ThePresenterFollowsTheReplies) {
   struct Case {
@@ -156,8 +161,10 @@ TEST(TerminalProbe, TheLinuxConsoleIsNotAskedForKitty) {
     EXPECT_STREQ(display.presenter()->name(), "blocks");
     EXPECT_EQ(peer.received().find("\x1b_G"), std::string::npos);
   }
-  if (term) setenv("TERM", saved.c_str(), 1);
-  else unsetenv("TERM");
+  if (term)
+    setenv("TERM", saved.c_str(), 1);
+  else
+    unsetenv("TERM");
 }
 
 // A reply that comes too late, and keys typed meanwhile: getch sees the keys and nothing of the
@@ -170,8 +177,8 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   int slave = dup(peer.slave());
   Machine::Hardware hardware;
   hardware.keys = std::make_unique<FdKeySource>(slave, signals::wake_fd());
-  hardware.display = std::make_unique<TerminalDisplay>(Terminal::adopt(slave),
-                                                       GraphicsKind::automatic, ColorMode::truecolor);
+  hardware.display = std::make_unique<TerminalDisplay>(
+      Terminal::adopt(slave), GraphicsKind::automatic, ColorMode::truecolor);
   Machine::install(std::make_unique<Machine>(std::move(hardware)));
   std::int16_t driver = 0, mode = 0;
   initgraph(&driver, &mode, "");

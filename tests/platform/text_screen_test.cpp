@@ -41,20 +41,25 @@ const std::string k44(44, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     ControlCharacters, TextScreenWrite,
-    testing::Values(
-        WriteCase{"cr_to_left_edge", 10, 3, "abc\rX", {"Xbc"}, 1, 0},
-        WriteCase{"lf_keeps_column", 10, 3, "ab\ncd", {"ab", "  cd"}, 4, 1},
-        WriteCase{"cr_lf_starts_next_row", 10, 3, "ab\r\ncd", {"ab", "cd"}, 2, 1},
-        WriteCase{"bel_writes_nothing", 10, 3, "a\ab", {"ab"}, 2, 0},
-        WriteCase{"bs_steps_left", 10, 3, "abc\bX", {"abX"}, 3, 0},
-        WriteCase{"bs_at_left_edge_stays", 10, 3, "\b\bX", {"X"}, 1, 0},
-        WriteCase{"other_controls_are_glyphs", 10, 3, "\t\x1b", {"\t\x1b"}, 2, 0},
-        WriteCase{"last_column_wraps", 5, 3, "abcdef", {"abcde", "f"}, 1, 1},
-        WriteCase{"full_row_leaves_cursor_on_next", 5, 3, "abcde", {"abcde"}, 0, 1},
-        WriteCase{"lf_on_bottom_row_scrolls", 4, 2, "aa\r\nbb\r\ncc", {"bb", "cc"}, 2, 1},
-        WriteCase{"wrap_on_bottom_row_scrolls", 3, 2, "abcdefg", {"def", "g"}, 1, 1},
-        WriteCase{"forty_columns_wrap_a_long_row", 40, 4, k44 + "\r\n",
-                  {std::string(40, 'x'), "xxxx"}, 0, 2}),
+    testing::Values(WriteCase{"cr_to_left_edge", 10, 3, "abc\rX", {"Xbc"}, 1, 0},
+                    WriteCase{"lf_keeps_column", 10, 3, "ab\ncd", {"ab", "  cd"}, 4, 1},
+                    WriteCase{"cr_lf_starts_next_row", 10, 3, "ab\r\ncd", {"ab", "cd"}, 2, 1},
+                    WriteCase{"bel_writes_nothing", 10, 3, "a\ab", {"ab"}, 2, 0},
+                    WriteCase{"bs_steps_left", 10, 3, "abc\bX", {"abX"}, 3, 0},
+                    WriteCase{"bs_at_left_edge_stays", 10, 3, "\b\bX", {"X"}, 1, 0},
+                    WriteCase{"other_controls_are_glyphs", 10, 3, "\t\x1b", {"\t\x1b"}, 2, 0},
+                    WriteCase{"last_column_wraps", 5, 3, "abcdef", {"abcde", "f"}, 1, 1},
+                    WriteCase{"full_row_leaves_cursor_on_next", 5, 3, "abcde", {"abcde"}, 0, 1},
+                    WriteCase{
+                        "lf_on_bottom_row_scrolls", 4, 2, "aa\r\nbb\r\ncc", {"bb", "cc"}, 2, 1},
+                    WriteCase{"wrap_on_bottom_row_scrolls", 3, 2, "abcdefg", {"def", "g"}, 1, 1},
+                    WriteCase{"forty_columns_wrap_a_long_row",
+                              40,
+                              4,
+                              k44 + "\r\n",
+                              {std::string(40, 'x'), "xxxx"},
+                              0,
+                              2}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TextScreen, BellIsCountedForTheTerminal) {
@@ -105,13 +110,19 @@ TEST_P(TextScreenAttribute, Changes) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, TextScreenAttribute,
     testing::Values(
-        AttributeCase{"background_8_is_black", 0x1E, [](TextScreen& s) { s.textbackground(8); }, 0x0E},
-        AttributeCase{"background_keeps_blink", 0x87, [](TextScreen& s) { s.textbackground(4); }, 0xC7},
-        AttributeCase{"background_takes_three_bits", 0x07, [](TextScreen& s) { s.textbackground(0x1F); }, 0x77},
+        AttributeCase{"background_8_is_black", 0x1E, [](TextScreen& s) { s.textbackground(8); },
+                      0x0E},
+        AttributeCase{"background_keeps_blink", 0x87, [](TextScreen& s) { s.textbackground(4); },
+                      0xC7},
+        AttributeCase{"background_takes_three_bits", 0x07,
+                      [](TextScreen& s) { s.textbackground(0x1F); }, 0x77},
         AttributeCase{"color_keeps_background", 0x47, [](TextScreen& s) { s.textcolor(2); }, 0x42},
-        AttributeCase{"color_with_blink_bit_blinks", 0x07, [](TextScreen& s) { s.textcolor(0x80 | 2); }, 0x82},
-        AttributeCase{"color_without_blink_bit_stops_it", 0x87, [](TextScreen& s) { s.textcolor(7); }, 0x07},
-        AttributeCase{"color_ignores_bits_4_to_6", 0x10, [](TextScreen& s) { s.textcolor(0x7F); }, 0x1F},
+        AttributeCase{"color_with_blink_bit_blinks", 0x07,
+                      [](TextScreen& s) { s.textcolor(0x80 | 2); }, 0x82},
+        AttributeCase{"color_without_blink_bit_stops_it", 0x87,
+                      [](TextScreen& s) { s.textcolor(7); }, 0x07},
+        AttributeCase{"color_ignores_bits_4_to_6", 0x10, [](TextScreen& s) { s.textcolor(0x7F); },
+                      0x1F},
         AttributeCase{"negative_color", 0x00, [](TextScreen& s) { s.textcolor(-1); }, 0x8F}),
     [](const auto& info) { return info.param.name; });
 

@@ -46,8 +46,11 @@ TEST(Demo, EachItemDrawsItsPixelsInOrderThenReturnsToTheMenu) {
   struct Case {
     char item;
     Lines pixels;
-  } cases[] = {{'1', three_pixels()}, {'2', three_pixels()}, {'3', thirty_pixels()},
-               {'4', thirty_pixels()}, {'5', thirty_pixels()}};
+  } cases[] = {{'1', three_pixels()},
+               {'2', three_pixels()},
+               {'3', thirty_pixels()},
+               {'4', thirty_pixels()},
+               {'5', thirty_pixels()}};
   for (const Case& c : cases) {
     test::Pc pc({.keys = {std::string(1, c.item), "x", "6"}});
     menu();
@@ -76,9 +79,7 @@ TEST(Demo, ThePictureOnEachAdapter) {
   for (const Case& c : cases) {
     int waits = 0;
     test::Pc* pc_ptr = nullptr;
-    test::Pc pc({.adapter = c.adapter,
-                 .keys = {"3", "x", "6"},
-                 .on_wait = [&] {
+    test::Pc pc({.adapter = c.adapter, .keys = {"3", "x", "6"}, .on_wait = [&] {
                    if (++waits != 2) return;
                    platform::Framebuffer& fb = *pc_ptr->machine().framebuffer();
                    ASSERT_EQ(fb.height(), c.height);
@@ -120,21 +121,22 @@ TEST(Demo, NothingOfTheHeapIsAliveAtThePicturesKeyWait) {
       char item = run == 0 ? c.heap_free_twin : c.item;
       int waits = 0;
       long base_points = 0, base_arrays = 0;
-      test::Pc pc({.keys = {std::string(1, item), "x", "6"}, .on_wait = [&] {
-                     ++waits;
-                     if (waits == 1) {
-                       test::heap::reset_peaks();
-                       base_points = test::heap::live_blocks_of_size(sizeof(cpoint));
-                       base_arrays = test::heap::live_blocks_of_size(sizeof(cpoint*) * 10);
-                     } else if (waits == 2) {
-                       at_wait[run] = test::heap::live_blocks();
-                       EXPECT_EQ(test::heap::live_blocks_of_size(sizeof(cpoint)), base_points);
-                       EXPECT_EQ(test::heap::live_blocks_of_size(sizeof(cpoint*) * 10), base_arrays);
-                       peak_points[run] = test::heap::peak_blocks_of_size(sizeof(cpoint)) - base_points;
-                       peak_arrays[run] =
-                           test::heap::peak_blocks_of_size(sizeof(cpoint*) * 10) - base_arrays;
-                     }
-                   }});
+      test::Pc pc(
+          {.keys = {std::string(1, item), "x", "6"}, .on_wait = [&] {
+             ++waits;
+             if (waits == 1) {
+               test::heap::reset_peaks();
+               base_points = test::heap::live_blocks_of_size(sizeof(cpoint));
+               base_arrays = test::heap::live_blocks_of_size(sizeof(cpoint*) * 10);
+             } else if (waits == 2) {
+               at_wait[run] = test::heap::live_blocks();
+               EXPECT_EQ(test::heap::live_blocks_of_size(sizeof(cpoint)), base_points);
+               EXPECT_EQ(test::heap::live_blocks_of_size(sizeof(cpoint*) * 10), base_arrays);
+               peak_points[run] = test::heap::peak_blocks_of_size(sizeof(cpoint)) - base_points;
+               peak_arrays[run] =
+                   test::heap::peak_blocks_of_size(sizeof(cpoint*) * 10) - base_arrays;
+             }
+           }});
       menu();
     }
     EXPECT_EQ(at_wait[1], at_wait[0]) << "item " << c.item << " against item " << c.heap_free_twin;
@@ -152,11 +154,13 @@ TEST(Demo, TenThousandPassesThroughAllFiveItemsDoNotGrowTheHeap) {
   keys.push_back("6");
   long after_first_round = -1, at_end = -1;
   int waits = 0;
-  test::Pc pc({.keys = keys, .on_wait = [&] {
-                 ++waits;
-                 if (waits == 11) after_first_round = test::heap::live_blocks();
-                 if (waits == static_cast<int>(keys.size())) at_end = test::heap::live_blocks();
-               },
+  test::Pc pc({.keys = keys,
+               .on_wait =
+                   [&] {
+                     ++waits;
+                     if (waits == 11) after_first_round = test::heap::live_blocks();
+                     if (waits == static_cast<int>(keys.size())) at_end = test::heap::live_blocks();
+                   },
                .record = false});
   menu();
   EXPECT_EQ(waits, static_cast<int>(keys.size()));
@@ -178,9 +182,15 @@ TEST(Demo, AnExhaustedHeapIsNeverUsedAndTheMenuGoesOn) {
        concat({{"graphics 640 480", "bkcolor 6"},
                Lines(pixels.begin(), pixels.begin() + 12),
                {"text 80 25"}})},
-      {"item_5_no_array", '5', sizeof(cpoint*) * 10, 0,
+      {"item_5_no_array",
+       '5',
+       sizeof(cpoint*) * 10,
+       0,
        {"graphics 640 480", "bkcolor 6", "text 80 25"}},
-      {"item_5_fourth_point", '5', sizeof(cpoint), 3,
+      {"item_5_fourth_point",
+       '5',
+       sizeof(cpoint),
+       3,
        {"graphics 640 480", "bkcolor 6", "text 80 25"}},
   };
   for (const Case& c : cases) {
@@ -198,8 +208,8 @@ TEST(Demo, AnExhaustedHeapIsNeverUsedAndTheMenuGoesOn) {
                  }});
     menu();
     test::heap::stop_failing();
-    EXPECT_EQ(pc.trace(), concat({{"text 80 25", "key " + std::to_string(c.item)}, c.between,
-                                  {"key 54"}}));
+    EXPECT_EQ(pc.trace(),
+              concat({{"text 80 25", "key " + std::to_string(c.item)}, c.between, {"key 54"}}));
     EXPECT_EQ(after, before) << "what was taken is given back";
   }
 }
@@ -245,13 +255,19 @@ TEST(Menu, KeysAndWhatTheyDo) {
        {"key 97", "key 90", "key 13", "key 27", "key 32", "key 130", "key 3", "key 48", "key 55",
         "key 54"}},
       {"function_key_redraws_twice", {"\x1bOP", "6"}, {"key 0", "key 59", "key 54"}},
-      {"alt_n_starts_item_1", {"\x1bn", "x", "6"},
+      {"alt_n_starts_item_1",
+       {"\x1bn", "x", "6"},
        concat({{"key 0"}, demonstration('1', three_pixels()), {"key 54"}})},
-      {"alt_m_starts_item_2", {"\x1bm", "x", "6"},
+      {"alt_m_starts_item_2",
+       {"\x1bm", "x", "6"},
        concat({{"key 0"}, demonstration('2', three_pixels()), {"key 54"}})},
-      {"second_code_of_the_key_that_ends_a_picture_goes_to_the_menu", {"3", "\x1bn", "x", "6"},
-       concat({{"key 51", "graphics 640 480", "bkcolor 6"}, thirty_pixels(),
-               {"key 0", "text 80 25"}, demonstration('1', three_pixels()), {"key 54"}})},
+      {"second_code_of_the_key_that_ends_a_picture_goes_to_the_menu",
+       {"3", "\x1bn", "x", "6"},
+       concat({{"key 51", "graphics 640 480", "bkcolor 6"},
+               thirty_pixels(),
+               {"key 0", "text 80 25"},
+               demonstration('1', three_pixels()),
+               {"key 54"}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +279,8 @@ TEST(Menu, KeysAndWhatTheyDo) {
     for (const auto& entry : std::filesystem::directory_iterator(pc.dir().file("rec"))) {
       std::string name = entry.path().filename().string();
       if (entry.path().extension() != ".txt" || name == "trace.txt") continue;
-      EXPECT_EQ(pc.dir().read("rec/" + name), main_screen_snapshot(name == "0001.txt" ? "07" : "02"))
+      EXPECT_EQ(pc.dir().read("rec/" + name),
+                main_screen_snapshot(name == "0001.txt" ? "07" : "02"))
           << name;
       ++menu_waits;
     }

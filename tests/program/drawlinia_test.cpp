@@ -43,7 +43,10 @@ TEST(Drawlinia, WorkedExamples) {
       {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {4, 1}}},
       {4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 1}, {1, 1}, {1, 0}, {0, 0}}},
       {0, 0, 1, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {1, 4}}},
-      {0, 0, 7, 3,
+      {0,
+       0,
+       7,
+       3,
        {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {3, 1}, {4, 1}, {4, 2}, {5, 2}, {6, 2}, {6, 3}, {7, 3}}},
       {0, 0, 3, 3, {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}}},
       {0, 0, 1, 1, {{0, 0}, {1, 0}, {1, 1}}},
@@ -73,9 +76,9 @@ void expect_walk(const Pixels& pixels, int x1, int y1, int x2, int y2) {
 TEST(Drawlinia, EveryDirectionIsAFourConnectedWalkToTheEnd) {
   for (int dx = -9; dx <= 9; ++dx)
     for (int dy = -9; dy <= 9; ++dy)
-      ASSERT_NO_FATAL_FAILURE(expect_walk(line(3, 4, static_cast<std::int16_t>(3 + dx),
-                                               static_cast<std::int16_t>(4 + dy)),
-                                          3, 4, 3 + dx, 4 + dy))
+      ASSERT_NO_FATAL_FAILURE(expect_walk(
+          line(3, 4, static_cast<std::int16_t>(3 + dx), static_cast<std::int16_t>(4 + dy)), 3, 4,
+          3 + dx, 4 + dy))
           << "delta " << dx << "," << dy;
 }
 
@@ -93,7 +96,7 @@ Pixels sixteen_bit_line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::
   }
   i16 e = static_cast<i16>(2 * dy - dx);
   Pixels out;
-  for (i16 i = 1;; ) {
+  for (i16 i = 1;;) {
     out.push_back({x, y});
     if (e < dx) {
       (cc ? y : x) = static_cast<i16>((cc ? y + sy : x + sx));
@@ -127,7 +130,8 @@ TEST(Drawlinia, LinesOfSixteenBitExtremesEndOnTheirEndPoint) {
   const std::int16_t lo = -32768, hi = 32767;
   struct Case {
     std::int16_t x1, y1, x2, y2;
-  } cases[] = {{lo, lo, hi, hi}, {hi, lo, lo, hi}, {lo, 0, hi, 1}, {0, hi, 0, lo}, {hi, hi, lo, lo + 1}};
+  } cases[] = {
+      {lo, lo, hi, hi}, {hi, lo, lo, hi}, {lo, 0, hi, 1}, {0, hi, 0, lo}, {hi, hi, lo, lo + 1}};
   for (const Case& c : cases)
     ASSERT_NO_FATAL_FAILURE(expect_walk(line(c.x1, c.y1, c.x2, c.y2), c.x1, c.y1, c.x2, c.y2))
         << "(" << c.x1 << "," << c.y1 << ") to (" << c.x2 << "," << c.y2 << ")";

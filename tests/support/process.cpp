@@ -25,7 +25,9 @@ long long now_ms() {
 
 }  // namespace
 
-std::string built_program(const std::string& name) { return std::string(CPOINT_BUILD_DIR) + "/" + name; }
+std::string built_program(const std::string& name) {
+  return std::string(CPOINT_BUILD_DIR) + "/" + name;
+}
 
 ProcessResult run_process(const ProcessOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];

@@ -13,18 +13,18 @@ struct ProcessOptions {
   std::map<std::string, std::string> env;  // added to (or replacing) the test's own environment
   std::vector<std::string> unset_env;
   std::string cwd;
-  std::string input;           // standard input, closed after it
-  bool detach = true;          // a new session: no controlling terminal, so no /dev/tty
-  int timeout_ms = 60'000;     // killed after this long
+  std::string input;        // standard input, closed after it
+  bool detach = true;       // a new session: no controlling terminal, so no /dev/tty
+  int timeout_ms = 60'000;  // killed after this long
 };
 
 struct ProcessResult {
-  int exit_code = -1;          // when it exited
-  int signal = 0;              // when a signal ended it
+  int exit_code = -1;  // when it exited
+  int signal = 0;      // when a signal ended it
   bool timed_out = false;
   std::string out;
   std::string err;
-  double cpu_seconds = 0;      // user and system time of the child
+  double cpu_seconds = 0;  // user and system time of the child
 };
 
 ProcessResult run_process(const ProcessOptions& options);

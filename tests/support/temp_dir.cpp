@@ -23,7 +23,8 @@ TempDir::~TempDir() {
 
 void TempDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
   std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void TempDir::write(const std::string& name, const std::string& text) const {

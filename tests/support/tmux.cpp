@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -34,8 +34,8 @@ std::string Tmux::tmux(const std::vector<std::string>& args) {
 
 void Tmux::start(const std::string& command, const std::string& cwd,
                  const std::map<std::string, std::string>& env) {
-  std::vector<std::string> args = {"new-session", "-d", "-x", std::to_string(cols_),
-                                   "-y", std::to_string(rows_), "-c", cwd};
+  std::vector<std::string> args = {"new-session",         "-d", "-x", std::to_string(cols_), "-y",
+                                   std::to_string(rows_), "-c", cwd};
   for (const auto& [name, value] : env) {
     args.push_back("-e");
     args.push_back(name + "=" + value);
@@ -48,8 +48,10 @@ void Tmux::start(const std::string& command, const std::string& cwd,
 }
 
 void Tmux::send_keys(const std::string& keys, bool literal) {
-  if (literal) tmux({"send-keys", "-l", keys});
-  else tmux({"send-keys", keys});
+  if (literal)
+    tmux({"send-keys", "-l", keys});
+  else
+    tmux({"send-keys", keys});
 }
 
 void Tmux::resize(int cols, int rows) {
@@ -81,8 +83,9 @@ bool Tmux::wait_for(const std::function<bool(const std::string&)>& seen, int tim
 }
 
 bool Tmux::wait_for_text(const std::string& text, int timeout_ms) {
-  return wait_for([&text](const std::string& screen) { return screen.find(text) != std::string::npos; },
-                  timeout_ms);
+  return wait_for(
+      [&text](const std::string& screen) { return screen.find(text) != std::string::npos; },
+      timeout_ms);
 }
 
 std::optional<int> Tmux::wait_exit(int timeout_ms) {

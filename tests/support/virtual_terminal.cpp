@@ -50,11 +50,16 @@ std::string VirtualTerminal::sgr(std::string_view params) {
 
 std::string VirtualTerminal::csi(std::string_view params, char final_byte) {
   if (!params.empty() && params[0] == '?') {
-    if (params == "?25h") cursor_visible_ = true;
-    else if (params == "?25l") cursor_visible_ = false;
-    else if (params == "?1049h") alternate_ = true;
-    else if (params == "?1049l") alternate_ = false;
-    else return "unexpected private mode " + std::string(params) + final_byte;
+    if (params == "?25h")
+      cursor_visible_ = true;
+    else if (params == "?25l")
+      cursor_visible_ = false;
+    else if (params == "?1049h")
+      alternate_ = true;
+    else if (params == "?1049l")
+      alternate_ = false;
+    else
+      return "unexpected private mode " + std::string(params) + final_byte;
     return "";
   }
   std::vector<int> p = numbers(params);
@@ -67,21 +72,18 @@ std::string VirtualTerminal::csi(std::string_view params, char final_byte) {
       row_ = std::min(arg(0, 1), rows_) - 1;
       col_ = std::min(arg(1, 1), cols_) - 1;
       return "";
-    case 'C':
-      col_ = std::min(col_ + arg(0, 1), cols_ - 1);
-      return "";
+    case 'C': col_ = std::min(col_ + arg(0, 1), cols_ - 1); return "";
     case 'J':
       if (arg(0, 0) != 2) return "unexpected erase " + std::string(params);
       for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < cols_; ++c) screen_.at(c, r) = platform::Cell{U' ', pen_.fg, pen_.bg};
       return "";
     case 'K':
-      for (int c = col_; c < cols_; ++c) screen_.at(c, row_) = platform::Cell{U' ', pen_.fg, pen_.bg};
+      for (int c = col_; c < cols_; ++c)
+        screen_.at(c, row_) = platform::Cell{U' ', pen_.fg, pen_.bg};
       return "";
-    case 'm':
-      return sgr(params);
-    default:
-      return "unexpected CSI " + std::string(params) + final_byte;
+    case 'm': return sgr(params);
+    default: return "unexpected CSI " + std::string(params) + final_byte;
   }
 }
 
@@ -103,8 +105,10 @@ std::string VirtualTerminal::feed(std::string_view bytes) {
       pending_wrap_ = false;
       ++i;
     } else if (b == '\n') {
-      if (row_ + 1 < rows_) ++row_;
-      else return "line feed on the bottom row would scroll";
+      if (row_ + 1 < rows_)
+        ++row_;
+      else
+        return "line feed on the bottom row would scroll";
       pending_wrap_ = false;
       ++i;
     } else if (b == '\a') {
@@ -116,17 +120,22 @@ std::string VirtualTerminal::feed(std::string_view bytes) {
       char32_t c = b;
       int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
       if (extra > 0) c = b & (0x3F >> extra);
-      for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      for (int k = 1; k <= extra; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
       i += static_cast<std::size_t>(extra) + 1;
       if (pending_wrap_) {
         col_ = 0;
-        if (row_ + 1 < rows_) ++row_;
-        else return "wrap on the bottom row would scroll";
+        if (row_ + 1 < rows_)
+          ++row_;
+        else
+          return "wrap on the bottom row would scroll";
         pending_wrap_ = false;
       }
       screen_.at(col_, row_) = platform::Cell{c, pen_.fg, pen_.bg, pen_.blink};
-      if (col_ + 1 < cols_) ++col_;
-      else pending_wrap_ = true;
+      if (col_ + 1 < cols_)
+        ++col_;
+      else
+        pending_wrap_ = true;
     }
   }
   return "";

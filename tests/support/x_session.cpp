@@ -49,10 +49,10 @@ XSession::XSession(int width_px, int height_px) {
     struct stat ignored {};
     if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &ignored) == 0) continue;
     display_ = ":" + std::to_string(n);
-    server_ = spawn({"/usr/bin/Xvfb", display_, "-screen", "0",
-                     std::to_string(width_px) + "x" + std::to_string(height_px) + "x24",
-                     "-nolisten", "tcp"},
-                    "");
+    server_ = spawn(
+        {"/usr/bin/Xvfb", display_, "-screen", "0",
+         std::to_string(width_px) + "x" + std::to_string(height_px) + "x24", "-nolisten", "tcp"},
+        "");
     break;
   }
   for (int tries = 0; tries < 200 && server_ > 0; ++tries) {
@@ -71,7 +71,9 @@ XSession::~XSession() {
   stop(server_);
 }
 
-void XSession::launch(const std::vector<std::string>& argv) { children_.push_back(spawn(argv, display_)); }
+void XSession::launch(const std::vector<std::string>& argv) {
+  children_.push_back(spawn(argv, display_));
+}
 
 void XSession::key(const std::string& keysym) {
   ProcessOptions options;

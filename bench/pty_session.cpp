@@ -1,0 +1,102 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace bench {
+namespace {
+
+struct ProcessState {
+  bool sleeping = false;
+  long voluntary_switches = 0;
+};
+
+ProcessState state_of(pid_t pid) {
+  ProcessState s;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("State:", 0) == 0) s.sleeping = line.find("S (sleeping)") != std::string::npos;
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+      s.voluntary_switches = std::atol(line.c_str() + 24);
+  }
+  return s;
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const std::string& cwd, int cols, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(master_);
+}
+
+long PtySession::switches() const { return state_of(pid_).voluntary_switches; }
+
+long long PtySession::cpu_ns() const {
+  std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+  long long ns = 0;
+  schedstat >> ns;
+  return ns;
+}
+
+void PtySession::send(const std::string& bytes) {
+  ssize_t n = write(master_, bytes.data(), bytes.size());
+  (void)n;
+}
+
+void PtySession::drain(std::string& out) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::string PtySession::settle(long switches) {
+  std::string out;
+  for (;;) {
+    drain(out);
+    ProcessState s = state_of(pid_);
+    if (s.sleeping && s.voluntary_switches > switches) {
+      drain(out);  // what it wrote just before it fell asleep
+      return out;
+    }
+  }
+}
+
+int PtySession::wait_exit() {
+  std::string ignored;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) drain(ignored);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace bench
