@@ -76,7 +76,8 @@ TEST(CellRenderer, ClipsToASmallerTerminal) {
 }
 
 // Random changes on a small screen, many frames in a row: the terminal must always end up showing
-// the grid, whatever mix of cursor moves, pen changes and erases the renderer chose.
+// the grid, whatever mix of cursor moves, pen changes and erases the renderer chose, and whether
+// it is told which rows changed or looks at all of them.
 TEST(CellRenderer, RandomFramesAlwaysLandOnTheGrid) {
   std::mt19937 random(12345);
   const Rgb colors[] = {kTextModeColors[0], kTextModeColors[2], kTextModeColors[7],
@@ -87,9 +88,11 @@ TEST(CellRenderer, RandomFramesAlwaysLandOnTheGrid) {
   test::VirtualTerminal vt(12, 5);
   for (int frame = 0; frame < 300; ++frame) {
     int changes = std::uniform_int_distribution<int>(0, 20)(random);
+    std::vector<bool> rows_changed(5, false);
     for (int k = 0; k < changes; ++k) {
-      Cell& cell = grid.at(std::uniform_int_distribution<int>(0, 11)(random),
-                           std::uniform_int_distribution<int>(0, 4)(random));
+      int row = std::uniform_int_distribution<int>(0, 4)(random);
+      rows_changed[static_cast<std::size_t>(row)] = true;
+      Cell& cell = grid.at(std::uniform_int_distribution<int>(0, 11)(random), row);
       cell =
           Cell{glyphs[random() % 5], colors[random() % 4], colors[random() % 4], random() % 7 == 0};
     }
@@ -98,7 +101,7 @@ TEST(CellRenderer, RandomFramesAlwaysLandOnTheGrid) {
     }
     if (frame % 7 == 0) renderer.forget_cursor_and_pen();
     std::string out;
-    renderer.render(grid, 12, 5, out);
+    renderer.render(grid, 12, 5, out, frame % 2 ? &rows_changed : nullptr);
     ASSERT_EQ(vt.feed(out), "") << "frame " << frame;
     ASSERT_NO_FATAL_FAILURE(expect_shows(vt, grid)) << "frame " << frame;
   }
