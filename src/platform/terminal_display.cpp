@@ -1,7 +1,6 @@
 #include "platform/terminal_display.h"
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
