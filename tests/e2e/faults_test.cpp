@@ -46,9 +46,10 @@ void expect_modes_restored(const test::TempDir& dir) {
 }
 
 // The program in tmux, with its pid in `pid` and its exit status in `status` afterwards.
-void start_program(test::Tmux& tmux, const std::string& env = "", const std::string& prefix = "") {
+void start_program(test::Tmux& tmux, const std::string& env = "", const std::string& prefix = "",
+                   const std::string& program = kProgram) {
   tmux.start(prefix + "sh -c 'echo $$ > pid; exec env CPOINT_GRAPHICS=blocks " + env + " " +
-                 kProgram + "'; echo $? > status; stty -a > stty.txt",
+                 program + "'; echo $? > status; stty -a > stty.txt",
              tmux.dir().path());
 }
 
@@ -88,13 +89,16 @@ TEST(Faults, TheDriverFileChangedBetweenTwoDemonstrations) {
     SCOPED_TRACE(c.name);
     test::Tmux tmux(80, 25);
     tmux.dir().put_driver_file();
-    std::string prefix;
+    std::string prefix, program = kProgram;
     if (c.as_nobody && geteuid() == 0) {
-      // Root reads any file; the program runs as nobody to meet a file it may not read.
+      // Root reads any file; the program runs as nobody to meet a file it may not read, from a
+      // copy in the test's folder, as the build's folder may be closed to others.
       chmod(tmux.dir().path().c_str(), 0777);
+      program = tmux.dir().file("cpoint-demo");
+      std::filesystem::copy_file(kProgram, program);
       prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    start_program(tmux, "", prefix);
+    start_program(tmux, "", prefix, program);
     ASSERT_TRUE(tmux.wait_for(shows_main_screen));
     tmux.send_keys("3", true);
     ASSERT_TRUE(tmux.wait_for(shows_blocks));
