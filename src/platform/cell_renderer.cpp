@@ -28,11 +28,6 @@ void CellRenderer::use_pen(const Pen& pen, std::string& out) {
   pen_ = pen;
 }
 
-void CellRenderer::reset_pen(std::string& out) {
-  out += "\x1b[0m";
-  pen_.reset();
-}
-
 void CellRenderer::move_cursor(int col, int row, std::string& out) {
   if (cursor_ && cursor_->col == col && cursor_->row == row) return;
   std::string best;

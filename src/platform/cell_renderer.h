@@ -35,8 +35,6 @@ class CellRenderer {
               const std::vector<bool>* rows_changed = nullptr);
   // Appends a cursor move to (col, row), 0-based, unless the cursor is known to be there.
   void move_cursor(int col, int row, std::string& out);
-  // The pen that leaves the terminal in its normal colours for whoever writes next.
-  void reset_pen(std::string& out);
 
  private:
   struct Position {

@@ -32,7 +32,6 @@ class KeyDecoder {
   std::optional<std::int64_t> expiry_ms() const;
 
   std::optional<std::uint8_t> next_code();
-  bool has_code() const { return !codes_.empty(); }
   bool idle() const { return state_ == State::ground; }
 
  private:

@@ -61,7 +61,6 @@ class Machine {
 
   GraphicsLibraryState& graphics_library() { return graphics_library_; }
   Recorder* recorder() { return recorder_.get(); }
-  Display* display() { return display_.get(); }
 
   // The last look at the screen, and the terminal given back. Runs once, at exit.
   void shutdown();

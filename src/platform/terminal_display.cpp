@@ -15,8 +15,9 @@
 namespace platform {
 namespace {
 
-constexpr const char kShowCursor[] = "\x1b[?25h";
 constexpr const char kEnterGraphics[] = "\x1b[?1049h\x1b[?25l";  // alternate screen, no cursor
+// Blank the alternate screen (images can outlive it), back to the normal one, cursor shown.
+constexpr const char kLeaveGraphics[] = "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h";
 constexpr const char kTextRestore[] = "\x1b[0m\x1b[?25h";
 
 // When a terminal tells nothing of its pixels, its cells are taken to be 8 × 16, the PC's own
@@ -97,7 +98,7 @@ std::vector<std::uint8_t> TerminalDisplay::enter_graphics() {
   text_renderer_.forget_cursor_and_pen();
   std::string restore;
   presenter_->leave(restore);
-  restore += "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h";
+  restore += kLeaveGraphics;
   signals::set_restore_bytes(restore);
   return typed;
 }
@@ -156,8 +157,7 @@ void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
 void TerminalDisplay::leave_graphics() {
   out_.clear();
   presenter_->leave(out_);
-  out_ += "\x1b[0m\x1b[2J\x1b[?1049l";
-  out_ += kShowCursor;
+  out_ += kLeaveGraphics;
   send(out_);
   in_graphics_ = false;
   text_renderer_.forget_cursor_and_pen();
