@@ -18,24 +18,13 @@
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/screen_cells.h"
+#include "support/screen_text.h"
 #include "support/stty.h"
 #include "support/tmux.h"
 
 namespace {
 
 const std::string kProgram = test::built_program("cpoint-demo");
-
-std::vector<std::string> lines(const std::string& screen) {
-  std::vector<std::string> out;
-  std::istringstream in(screen);
-  for (std::string l; std::getline(in, l);) out.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
-  return out;
-}
-
-bool shows_main_screen(const std::string& s) {
-  return s.find("Laboratornaya rabota   2") != std::string::npos &&
-         s.find("6 - Exit") != std::string::npos;
-}
 
 bool shows_blocks(const std::string& s) { return s.find("\u2580") != std::string::npos; }
 
@@ -99,15 +88,15 @@ TEST(Faults, TheDriverFileChangedBetweenTwoDemonstrations) {
       prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
     start_program(tmux, "", prefix, program);
-    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
     tmux.send_keys("3", true);
     ASSERT_TRUE(tmux.wait_for(shows_blocks));
     tmux.send_keys("x", true);
-    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
     c.change(tmux.dir());
     tmux.send_keys("3", true);
     ASSERT_TRUE(tmux.wait_for_text("Press any key to halt:")) << tmux.capture();
-    EXPECT_EQ(lines(tmux.capture())[8], "Graphics error: " + c.report);
+    EXPECT_EQ(test::screen_lines(tmux.capture())[8], "Graphics error: " + c.report);
     tmux.send_keys("x", true);
     ASSERT_TRUE(tmux.wait_exit().has_value());
     EXPECT_EQ(tmux.dir().read("status"), "1\n");
@@ -119,14 +108,14 @@ TEST(Faults, ResizedAtTheMenuAndDuringAPicture) {
   test::Tmux tmux(80, 25);
   tmux.dir().put_driver_file();
   start_program(tmux, "COLORTERM=truecolor");
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
 
   // Smaller: the window of 80 columns is shown clipped, not wrapped onto more rows.
   tmux.resize(40, 12);
   ASSERT_TRUE(tmux.wait_for([](const std::string& s) {
     return s.find("                           1 - cpoint po\n") != std::string::npos;
   })) << tmux.capture();
-  std::vector<std::string> small = lines(tmux.capture());
+  std::vector<std::string> small = test::screen_lines(tmux.capture());
   EXPECT_EQ(small[0], "  Laboratornaya rabota   2");
   EXPECT_EQ(small[7], "                           6 - Exit");
   EXPECT_EQ(small[8], "");
@@ -135,7 +124,8 @@ TEST(Faults, ResizedAtTheMenuAndDuringAPicture) {
   tmux.resize(100, 30);
   ASSERT_TRUE(tmux.wait_for(
       [](const std::string& s) { return s.find("3 - cpoint point3[10]") != std::string::npos; }));
-  EXPECT_EQ(lines(tmux.capture())[4], "                           3 - cpoint point3[10]");
+  EXPECT_EQ(test::screen_lines(tmux.capture())[4],
+            "                           3 - cpoint point3[10]");
 
   // A picture resized while shown is drawn again for the new size.
   tmux.send_keys("3", true);
@@ -154,7 +144,7 @@ TEST(Faults, ResizedAtTheMenuAndDuringAPicture) {
   };
   EXPECT_TRUE(tmux.wait_for(matches, 10'000, true)) << tmux.capture();
   tmux.send_keys("x", true);
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   tmux.send_keys("6", true);
   ASSERT_TRUE(tmux.wait_exit().has_value());
   EXPECT_EQ(tmux.dir().read("status"), "0\n");
@@ -173,7 +163,7 @@ TEST(Faults, SignalsFromOutsideAtTheMenuAndDuringAPicture) {
     start_program(tmux);
     int pid = program_pid(tmux);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
     if (c.in_picture) {
       tmux.send_keys("4", true);
       ASSERT_TRUE(tmux.wait_for(shows_blocks));
@@ -183,7 +173,7 @@ TEST(Faults, SignalsFromOutsideAtTheMenuAndDuringAPicture) {
     EXPECT_EQ(tmux.dir().read("status"), std::to_string(128 + c.signal) + "\n");
     expect_modes_restored(tmux.dir());
     // Out of graphics mode: the terminal's normal screen with the main screen on it.
-    EXPECT_TRUE(shows_main_screen(tmux.capture())) << tmux.capture();
+    EXPECT_TRUE(test::shows_main_screen(tmux.capture())) << tmux.capture();
     EXPECT_FALSE(shows_blocks(tmux.capture()));
   }
 }
@@ -196,7 +186,7 @@ TEST(Faults, TheTerminalHungUp) {
     start_program(tmux, "", hangup_ignored ? "trap '' HUP; " : "");
     int pid = program_pid(tmux);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+    ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
     tmux.send_keys("3", true);
     ASSERT_TRUE(tmux.wait_for(shows_blocks));
     tmux.kill_pane();
@@ -245,7 +235,7 @@ TEST(Faults, AMillionRandomKeyBytesThenSix) {
   tmux.dir().put_driver_file();
   tmux.dir().write("keys", bytes);
   start_program(tmux);
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   tmux.paste(tmux.dir().file("keys"));
   // The program has read everything once nothing more changes for a while; then the pause that
   // lets the decoder settle a sequence left open, and 6.
@@ -261,7 +251,7 @@ TEST(Faults, AMillionRandomKeyBytesThenSix) {
   tmux.send_keys("6", true);
   ASSERT_TRUE(tmux.wait_exit(120'000).has_value());
   EXPECT_EQ(tmux.dir().read("status"), "0\n");
-  std::vector<std::string> shown = lines(tmux.capture());
+  std::vector<std::string> shown = test::screen_lines(tmux.capture());
   EXPECT_EQ(shown[0], "  Laboratornaya rabota   2");
   EXPECT_EQ(shown[7], "                           6 - Exit");
   expect_modes_restored(tmux.dir());

@@ -2,12 +2,11 @@
 // report, and the terminal left as it should be.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "platform/block_presenter.h"
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/screen_cells.h"
+#include "support/screen_text.h"
 #include "support/stty.h"
 #include "support/tmux.h"
 
@@ -25,31 +24,19 @@ const char* const kMainScreen[] = {
     "                           6 - Exit",
 };
 
-std::vector<std::string> lines(const std::string& screen) {
-  std::vector<std::string> out;
-  std::istringstream in(screen);
-  for (std::string l; std::getline(in, l);) out.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
-  return out;
-}
-
 void expect_main_screen(const std::string& screen, int rows = 25) {
-  std::vector<std::string> shown = lines(screen);
+  std::vector<std::string> shown = test::screen_lines(screen);
   ASSERT_GE(shown.size(), 8u);
   for (int r = 0; r < 8; ++r) EXPECT_EQ(shown[r], kMainScreen[r]) << "row " << r + 1;
   for (int r = 8; r < rows && r < static_cast<int>(shown.size()); ++r)
     EXPECT_EQ(shown[r], "") << "row " << r + 1;
 }
 
-bool shows_main_screen(const std::string& screen) {
-  return screen.find("6 - Exit") != std::string::npos &&
-         screen.find("Laboratornaya") != std::string::npos;
-}
-
 TEST(ProgramTerminal, TheMainScreenInItsColoursWithTheCursorBelowIt) {
   test::Tmux tmux(80, 25);
   tmux.dir().put_driver_file();
   tmux.start("env COLORTERM=truecolor " + kProgram, tmux.dir().path());
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   expect_main_screen(tmux.capture());
   platform::CellGrid cells = test::cells_of_capture(tmux.capture(true), 80, 25);
   for (int r = 0; r < 8; ++r) {
@@ -72,7 +59,7 @@ TEST(ProgramTerminal, ItemThreeShowsItsPictureThenTheMenuComesBackAndSixEnds) {
   tmux.dir().put_driver_file();
   tmux.start("env COLORTERM=truecolor CPOINT_GRAPHICS=blocks " + kProgram + "; stty -a > stty.txt",
              tmux.dir().path());
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   tmux.send_keys("3", true);
   ASSERT_TRUE(
       tmux.wait_for([](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
@@ -98,7 +85,7 @@ TEST(ProgramTerminal, ItemThreeShowsItsPictureThenTheMenuComesBackAndSixEnds) {
   EXPECT_EQ(marked, 30);
 
   tmux.send_keys("x", true);
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   expect_main_screen(tmux.capture());
   tmux.send_keys("6", true);
   EXPECT_EQ(tmux.wait_exit(), 0);
@@ -111,10 +98,10 @@ TEST(ProgramTerminal, ItemThreeShowsItsPictureThenTheMenuComesBackAndSixEnds) {
 TEST(ProgramTerminal, WithoutTheDriverFileTheReportIsBelowTheMainScreen) {
   test::Tmux tmux(80, 25);
   tmux.start(kProgram + "; echo status=$?", tmux.dir().path());
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   tmux.send_keys("3", true);
   ASSERT_TRUE(tmux.wait_for_text("Press any key to halt:"));
-  std::vector<std::string> shown = lines(tmux.capture());
+  std::vector<std::string> shown = test::screen_lines(tmux.capture());
   EXPECT_EQ(shown[7], kMainScreen[7]);
   EXPECT_EQ(shown[8], "Graphics error: Device driver file not found (EGAVGA.BGI)");
   EXPECT_EQ(shown[9], "Press any key to halt:");
@@ -126,7 +113,7 @@ TEST(ProgramTerminal, WithoutTheDriverFileTheReportIsBelowTheMainScreen) {
 TEST(ProgramTerminal, RedirectedStandardOutputTakesTheReportAndLeavesTheScreen) {
   test::Tmux tmux(80, 25);
   tmux.start(kProgram + " > out.txt; echo status=$?", tmux.dir().path());
-  ASSERT_TRUE(tmux.wait_for(shows_main_screen));
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   tmux.send_keys("3", true);
   // The report is in the file; the screen keeps the main screen alone.
   ASSERT_TRUE(tmux.wait_for(

@@ -1,31 +1,12 @@
 // A recording's picture of the graphics screen, read back with libpng.
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "support/pc.h"
+#include "support/png_file.h"
 
 namespace {
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-Picture read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return {};
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  return picture;
-}
 
 TEST(PngSnapshot, EveryKeyWaitInGraphicsModeIsAPictureOfTheFramebuffer) {
   for (platform::AdapterKind adapter : {platform::AdapterKind::vga, platform::AdapterKind::ega}) {
@@ -47,7 +28,7 @@ TEST(PngSnapshot, EveryKeyWaitInGraphicsModeIsAPictureOfTheFramebuffer) {
         fb.set_background(1);
       else
         fb.set_background(6);
-      Picture picture = read_png(pc.dir().file(name));
+      test::RgbPicture picture = test::read_png_rgb(pc.dir().file(name));
       ASSERT_EQ(picture.width, fb.width());
       ASSERT_EQ(picture.height, fb.height());
       platform::Palette shown = fb.shown_colors();

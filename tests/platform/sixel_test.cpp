@@ -1,49 +1,34 @@
 // Our sixel images, decoded by an independent decoder (sixel2png) and compared pixel for pixel.
 #include "platform/sixel_presenter.h"
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <random>
 
 #include "support/pictures.h"
+#include "support/png_file.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace platform {
 namespace {
 
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-Decoded decode_with_sixel2png(const std::string& sixel) {
+test::RgbPicture decode_with_sixel2png(const std::string& sixel) {
   test::TempDir dir;
   dir.write("in.six", sixel);
   test::ProcessOptions options;
   options.argv = {"/usr/bin/sixel2png", "-i", dir.file("in.six"), "-o", dir.file("out.png")};
   test::ProcessResult r = test::run_process(options);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Decoded d;
-  if (!png_image_begin_read_from_file(&image, dir.file("out.png").c_str())) return d;
-  image.format = PNG_FORMAT_RGB;
-  d.rgb.resize(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr);
-  d.width = static_cast<int>(image.width);
-  d.height = static_cast<int>(image.height);
-  return d;
+  return test::read_png_rgb(dir.file("out.png"));
 }
 
 // Sixel colours are percentages: a component comes back within one percent.
 bool close_to(std::uint8_t got, std::uint8_t want) { return std::abs(got - want) <= 3; }
 
 void expect_decodes_to(const IndexImage& image, const Palette& colors) {
-  Decoded d = decode_with_sixel2png(encode_sixel(image, colors));
+  test::RgbPicture d = decode_with_sixel2png(encode_sixel(image, colors));
   ASSERT_EQ(d.width, image.width);
   ASSERT_EQ(d.height, image.height);
   for (int y = 0; y < image.height; ++y) {
