@@ -20,12 +20,20 @@ void Keyboard::feed(std::span<const std::uint8_t> bytes) { decoder_.feed(bytes, 
 Keyboard::Result Keyboard::wait() {
   for (;;) {
     if (auto code = decoder_.next_code()) return {Event::key, *code};
+    if (!codes_.empty()) {
+      std::uint8_t code = codes_.front();
+      codes_.pop_front();
+      return {Event::key, code};
+    }
     int timeout_ms = -1;
     if (auto expiry = decoder_.expiry_ms())
       timeout_ms = static_cast<int>(std::clamp<std::int64_t>(*expiry - clock_(), 0, 60000));
     buffer_.clear();
     switch (source_->read(buffer_, timeout_ms)) {
       case KeySource::Status::data: decoder_.feed(buffer_, clock_()); break;
+      case KeySource::Status::codes:
+        codes_.insert(codes_.end(), buffer_.begin(), buffer_.end());
+        break;
       case KeySource::Status::timeout:
         // The source waited as long as it was asked to: whatever is pending has had its pause.
         if (auto expiry = decoder_.expiry_ms()) decoder_.expire(std::max(*expiry, clock_()));

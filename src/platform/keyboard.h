@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -36,6 +37,7 @@ class Keyboard {
   Clock clock_;
   KeyDecoder decoder_;
   std::vector<std::uint8_t> buffer_;
+  std::deque<std::uint8_t> codes_;  // from a source that knows the PC's codes
 };
 
 }  // namespace platform

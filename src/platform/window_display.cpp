@@ -1,0 +1,200 @@
+#include "platform/window_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/window_keys.h"
+
+namespace platform {
+namespace {
+
+// The window holds the widest picture (text mode's 720) and the tallest (graphics' 480) at one
+// scale, so that no mode change needs a smaller one.
+constexpr PictureSize kLargestPicture{vga::kCellWidthPx * WindowDisplay::kTextCols, 480};
+// Room left on the desktop for the window's frame and title.
+constexpr int kFrameAllowancePx = 64;
+
+int starting_scale() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  int scale = std::min(usable.w / kLargestPicture.width_px,
+                       (usable.h - kFrameAllowancePx) / kLargestPicture.height_px);
+  return std::max(scale, 1);
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std::string& error) {
+  // SIGINT and SIGTERM end the program as they do in a terminal, not as a request to close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The picture is drawn here, pixel for pixel: the window's own pixels are enough, with no
+  // graphics library under them to load and start.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  int scale = starting_scale();
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, kLargestPicture.width_px * scale,
+                                        kLargestPicture.height_px * scale, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay(window));
+}
+
+WindowDisplay::WindowDisplay(SDL_Window* window) : window_(window) {}
+
+WindowDisplay::~WindowDisplay() { close_window(); }
+
+std::int64_t WindowDisplay::now_ms() const { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+
+void WindowDisplay::show_text(TextScreen& screen) {
+  screen.take_beeps();  // the window has no speaker
+  in_graphics_ = false;
+  text_cells_.assign(screen.row_cells(0),
+                     screen.row_cells(0) + static_cast<std::size_t>(screen.cols() * screen.rows()));
+  cursor_col_ = screen.cursor_col();
+  cursor_row_ = screen.cursor_row();
+  draw_text_now();
+}
+
+void WindowDisplay::draw_text_now() {
+  if (text_cells_.empty()) return;
+  const std::int64_t now = now_ms();
+  draw_text_mode({kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_}, now,
+                 picture_);
+  next_blink_ms_ = vga::next_blink_change_ms(now);
+  present();
+}
+
+std::vector<std::uint8_t> WindowDisplay::enter_graphics() {
+  handle_pending_events();
+  in_graphics_ = true;
+  return {};
+}
+
+void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
+  in_graphics_ = true;
+  draw_graphics_mode(framebuffer, picture_);
+  present();
+}
+
+void WindowDisplay::leave_graphics() {
+  handle_pending_events();
+  in_graphics_ = false;
+}
+
+void WindowDisplay::shutdown(TextScreen&) { close_window(); }
+
+void WindowDisplay::close_window() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int timeout_ms) {
+  const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+  for (;;) {
+    handle_pending_events();
+    if (auto code = keys_.buffer().next_code()) {
+      out.push_back(*code);
+      return KeySource::Status::codes;
+    }
+    if (closed_) return KeySource::Status::end;
+    std::int64_t now = now_ms();
+    if (!in_graphics_ && now >= next_blink_ms_) {
+      draw_text_now();
+      now = now_ms();
+    }
+    if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;
+    std::int64_t wake = in_graphics_ ? deadline : next_blink_ms_;
+    if (deadline >= 0) wake = std::min(wake, deadline);
+    int wait_ms = wake < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(wake - now, 0, 60'000));
+    SDL_WaitEventTimeout(nullptr, wait_ms);
+  }
+}
+
+void WindowDisplay::handle_pending_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+  keys_.events_done();
+}
+
+void WindowDisplay::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: closed_ = true; break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          window_changed_ = true;
+          present();
+          break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (auto key = physical_key_of(event.key.keysym.scancode))
+        keys_.key_down(*key, modifiers_of(event.key.keysym.mod));
+      break;
+    case SDL_TEXTINPUT: keys_.text(event.text.text); break;
+    default: break;
+  }
+}
+
+void WindowDisplay::present() {
+  if (picture_.pixels.empty() || shut_down_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  SDL_Surface* canvas = surface;
+  if (surface->format->BytesPerPixel != 4) {
+    if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
+      if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+      shadow_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (shadow_ == nullptr) return;
+    }
+    canvas = shadow_;
+  }
+
+  const PixelRect place =
+      fit_picture(shown_size(picture_.width_px, picture_.height_px), canvas->w, canvas->h);
+  std::array<std::uint32_t, 16> colors{};
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    colors[i] = SDL_MapRGB(canvas->format, picture_.palette[i].r, picture_.palette[i].g,
+                           picture_.palette[i].b);
+  PixelRect source{0, 0, picture_.width_px, picture_.height_px};
+  PixelRect dest{0, 0, canvas->w, canvas->h};
+  if (window_changed_) {
+    SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
+  } else {
+    source = changed_rect(shown_, picture_);
+    if (source.width == 0) return;
+    if (source.width != picture_.width_px || source.height != picture_.height_px) {
+      dest = scaled_rect(picture_, place, source);
+    } else {
+      SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));  // a new mode's size
+    }
+  }
+  if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
+  draw_scaled(picture_, colors, place, source, static_cast<std::uint32_t*>(canvas->pixels),
+              canvas->pitch / 4);
+  if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+
+  SDL_Rect rect{dest.x, dest.y, dest.width, dest.height};
+  if (canvas != surface) SDL_BlitSurface(canvas, &rect, surface, &rect);
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  window_changed_ = false;
+  shown_ = picture_;
+}
+
+}  // namespace platform
