@@ -124,10 +124,10 @@ class TeacherView {
       }
       context.fillStyle = background;
       context.fillRect(0, 0, picture.width, picture.height);
-      // Each pixel a little larger than one, so that a single pixel can be seen.
+      // Each pixel larger than one, so that a single pixel can be seen.
       for (const [x, y, color] of dots) {
         context.fillStyle = kDefaultPalette[color & 15];
-        context.fillRect(x - 1, y - 1, 3, 3);
+        context.fillRect(x - 2, y - 2, 5, 5);
       }
       if (event?.kind === 'pixel') {
         const [x, y] = event.numbers;
