@@ -18,7 +18,6 @@ const teacher = new TeacherView(document.getElementById('trace'), document.getEl
                                 document.getElementById('replay-state'));
 const driverFile = fetch('EGAVGA.BGI').then(r => r.ok ? r.arrayBuffer() : Promise.reject(r.status))
                        .then(b => new Uint8Array(b));
-const loadedAt = performance.now();
 let run = null;
 let keyWaits = 0;
 
@@ -50,7 +49,8 @@ async function start() {
     driverFile: withDriver ? await driverFile : null,
     onKeyWait: r => {
       if (r !== run) return;
-      if (keyWaits++ === 0) document.body.dataset.firstScreenMs = Math.round(performance.now() - loadedAt);
+      // The page's clock starts when the page is asked for: this is the time to the first screen.
+      if (keyWaits++ === 0) document.body.dataset.firstScreenMs = Math.round(performance.now());
       document.body.dataset.keyWaits = keyWaits;
       document.body.dataset.state = 'running';
       teacher.update(r.readRecording('trace.txt'));
