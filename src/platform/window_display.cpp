@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/window_keys.h"
 
@@ -14,6 +15,19 @@ namespace {
 constexpr PictureSize kLargestPicture{vga::kCellWidthPx * WindowDisplay::kTextCols, 480};
 // Room left on the desktop for the window's frame and title.
 constexpr int kFrameAllowancePx = 64;
+
+// The desktops a window may open on, as SDL names them: X11 first, which Wayland desktops also
+// run, then Wayland itself. Never SDL's others (the console's own video, none at all).
+std::string desktop_video_drivers() {
+  std::string drivers;
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (set("DISPLAY")) drivers = "x11";
+  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
 
 int starting_scale() {
   SDL_Rect usable{};
@@ -31,8 +45,14 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std
   // The picture is drawn here, pixel for pixel: the window's own pixels are enough, with no
   // graphics library under them to load and start.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const std::string drivers = desktop_video_drivers();
+  if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    error = "no desktop: DISPLAY and WAYLAND_DISPLAY are not set";
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());  // SDL_VIDEODRIVER, if set, comes first
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = std::string("the desktop does not answer: ") + SDL_GetError();
     return nullptr;
   }
   int scale = starting_scale();
