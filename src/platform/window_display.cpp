@@ -77,6 +77,11 @@ std::int64_t WindowDisplay::now_ms() const { return static_cast<std::int64_t>(SD
 void WindowDisplay::show_text(TextScreen& screen) {
   screen.take_beeps();  // the window has no speaker
   in_graphics_ = false;
+  const TextCell* cells = screen.row_cells(0);
+  const auto count = static_cast<std::size_t>(screen.cols() * screen.rows());
+  if (text_shown_ && cursor_col_ == screen.cursor_col() && cursor_row_ == screen.cursor_row() &&
+      std::equal(cells, cells + count, text_cells_.begin(), text_cells_.end()))
+    return;  // shown as it is; the blinking keeps its own times
   text_cells_.assign(screen.row_cells(0),
                      screen.row_cells(0) + static_cast<std::size_t>(screen.cols() * screen.rows()));
   cursor_col_ = screen.cursor_col();
@@ -89,6 +94,7 @@ void WindowDisplay::draw_text_now() {
   const std::int64_t now = now_ms();
   draw_text_mode({kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_}, now,
                  picture_);
+  text_shown_ = true;
   next_blink_ms_ = vga::next_blink_change_ms(now);
   present();
 }
@@ -101,6 +107,7 @@ std::vector<std::uint8_t> WindowDisplay::enter_graphics() {
 
 void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
   in_graphics_ = true;
+  text_shown_ = false;
   draw_graphics_mode(framebuffer, picture_);
   present();
 }
@@ -156,6 +163,8 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
+          // What the window showed, all of it again.
+          std::swap(shown_, picture_);
           window_changed_ = true;
           present();
           break;
@@ -192,29 +201,32 @@ void WindowDisplay::present() {
   for (std::size_t i = 0; i < colors.size(); ++i)
     colors[i] = SDL_MapRGB(canvas->format, picture_.palette[i].r, picture_.palette[i].g,
                            picture_.palette[i].b);
-  PixelRect source{0, 0, picture_.width_px, picture_.height_px};
-  PixelRect dest{0, 0, canvas->w, canvas->h};
-  if (window_changed_) {
-    SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
+  const PixelRect whole_picture{0, 0, picture_.width_px, picture_.height_px};
+  PixelRect source = window_changed_ ? whole_picture : changed_rect(shown_, picture_);
+  if (source.width == 0) return;
+  SDL_Rect update{0, 0, canvas->w, canvas->h};
+  if (source == whole_picture) {
+    // Black around the picture: a mode of another size may have stood there.
+    const SDL_Rect bands[] = {
+        {0, 0, canvas->w, place.y},
+        {0, place.y + place.height, canvas->w, canvas->h - place.y - place.height},
+        {0, place.y, place.x, place.height},
+        {place.x + place.width, place.y, canvas->w - place.x - place.width, place.height}};
+    SDL_FillRects(canvas, bands, 4, SDL_MapRGB(canvas->format, 0, 0, 0));
   } else {
-    source = changed_rect(shown_, picture_);
-    if (source.width == 0) return;
-    if (source.width != picture_.width_px || source.height != picture_.height_px) {
-      dest = scaled_rect(picture_, place, source);
-    } else {
-      SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));  // a new mode's size
-    }
+    const PixelRect dest = scaled_rect(picture_, place, source);
+    update = {dest.x, dest.y, dest.width, dest.height};
   }
   if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
   draw_scaled(picture_, colors, place, source, static_cast<std::uint32_t*>(canvas->pixels),
               canvas->pitch / 4);
   if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
 
-  SDL_Rect rect{dest.x, dest.y, dest.width, dest.height};
-  if (canvas != surface) SDL_BlitSurface(canvas, &rect, surface, &rect);
-  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  if (canvas != surface) SDL_BlitSurface(canvas, &update, surface, &update);
+  SDL_UpdateWindowSurfaceRects(window_, &update, 1);
   window_changed_ = false;
-  shown_ = picture_;
+  // The next picture is drawn over the whole of this one, so the two trade places.
+  std::swap(shown_, picture_);
 }
 
 }  // namespace platform

@@ -59,6 +59,7 @@ class WindowDisplay : public Display {
   KeyEvents keys_;
   bool closed_ = false;
   bool in_graphics_ = false;
+  bool text_shown_ = false;  // the picture is of text_cells_
   bool window_changed_ = true;
   std::vector<TextCell> text_cells_;  // the text screen last shown, for the blinking
   int cursor_col_ = 0;
