@@ -60,7 +60,7 @@ PixelRect scaled_rect(const ScreenImage& image, PixelRect place, PixelRect sourc
 void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& colors,
                  PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px) {
   const PixelRect dest = scaled_rect(image, place, source);
-  if (dest.width <= 0 || dest.height <= 0) return;
+  if (dest.width <= 0 || dest.height <= 0 || pixels == nullptr) return;
   // Which source column each destination column shows, worked out once for all the rows.
   std::vector<int> columns(static_cast<std::size_t>(dest.width));
   for (int x = 0; x < dest.width; ++x)

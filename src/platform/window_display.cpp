@@ -78,7 +78,8 @@ void WindowDisplay::show_text(TextScreen& screen) {
   screen.take_beeps();  // the window has no speaker
   in_graphics_ = false;
   const TextCell* cells = screen.row_cells(0);
-  const auto count = static_cast<std::size_t>(screen.cols() * screen.rows());
+  const auto count =
+      static_cast<std::size_t>(screen.cols()) * static_cast<std::size_t>(screen.rows());
   if (text_shown_ && cursor_col_ == screen.cursor_col() && cursor_row_ == screen.cursor_row() &&
       std::equal(cells, cells + count, text_cells_.begin(), text_cells_.end()))
     return;  // shown as it is; the blinking keeps its own times
