@@ -83,8 +83,7 @@ void WindowDisplay::show_text(TextScreen& screen) {
   if (text_shown_ && cursor_col_ == screen.cursor_col() && cursor_row_ == screen.cursor_row() &&
       std::equal(cells, cells + count, text_cells_.begin(), text_cells_.end()))
     return;  // shown as it is; the blinking keeps its own times
-  text_cells_.assign(screen.row_cells(0),
-                     screen.row_cells(0) + static_cast<std::size_t>(screen.cols() * screen.rows()));
+  text_cells_.assign(cells, cells + count);
   cursor_col_ = screen.cursor_col();
   cursor_row_ = screen.cursor_row();
   draw_text_now();
