@@ -53,6 +53,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());  // SDL_VIDEODRIVER, if set, comes first
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("the desktop does not answer: ") + SDL_GetError();
+    SDL_Quit();
     return nullptr;
   }
   int scale = starting_scale();
@@ -61,7 +62,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std
                                         kLargestPicture.height_px * scale, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
     error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
     return nullptr;
   }
   SDL_StartTextInput();
@@ -124,7 +125,7 @@ void WindowDisplay::close_window() {
   shut_down_ = true;
   if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
   SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
 }
 
 KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int timeout_ms) {
