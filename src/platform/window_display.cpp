@@ -77,7 +77,6 @@ std::int64_t WindowDisplay::now_ms() const { return static_cast<std::int64_t>(SD
 
 void WindowDisplay::show_text(TextScreen& screen) {
   screen.take_beeps();  // the window has no speaker
-  in_graphics_ = false;
   const TextCell* cells = screen.row_cells(0);
   const auto count =
       static_cast<std::size_t>(screen.cols()) * static_cast<std::size_t>(screen.rows());
@@ -102,21 +101,16 @@ void WindowDisplay::draw_text_now() {
 
 std::vector<std::uint8_t> WindowDisplay::enter_graphics() {
   handle_pending_events();
-  in_graphics_ = true;
   return {};
 }
 
 void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
-  in_graphics_ = true;
   text_shown_ = false;
   draw_graphics_mode(framebuffer, picture_);
   present();
 }
 
-void WindowDisplay::leave_graphics() {
-  handle_pending_events();
-  in_graphics_ = false;
-}
+void WindowDisplay::leave_graphics() { handle_pending_events(); }
 
 void WindowDisplay::shutdown(TextScreen&) { close_window(); }
 
@@ -138,12 +132,12 @@ KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int t
     }
     if (closed_) return KeySource::Status::end;
     std::int64_t now = now_ms();
-    if (!in_graphics_ && now >= next_blink_ms_) {
+    if (text_shown_ && now >= next_blink_ms_) {
       draw_text_now();
       now = now_ms();
     }
     if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;
-    std::int64_t wake = in_graphics_ ? deadline : next_blink_ms_;
+    std::int64_t wake = text_shown_ ? next_blink_ms_ : deadline;
     if (deadline >= 0) wake = std::min(wake, deadline);
     int wait_ms = wake < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(wake - now, 0, 60'000));
     SDL_WaitEventTimeout(nullptr, wait_ms);

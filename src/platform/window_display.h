@@ -58,8 +58,7 @@ class WindowDisplay : public Display {
   SDL_Surface* shadow_ = nullptr;  // for a window whose pixels are not 32-bit
   KeyEvents keys_;
   bool closed_ = false;
-  bool in_graphics_ = false;
-  bool text_shown_ = false;  // the picture is of text_cells_
+  bool text_shown_ = false;  // the picture is of text_cells_, and blinks
   bool window_changed_ = true;
   std::vector<TextCell> text_cells_;  // the text screen last shown, for the blinking
   int cursor_col_ = 0;
