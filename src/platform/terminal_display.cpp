@@ -130,7 +130,8 @@ std::vector<std::uint8_t> TerminalDisplay::choose_presenter() {
   switch (kind) {
     case GraphicsKind::kitty: presenter_ = std::make_unique<KittyPresenter>(); break;
     case GraphicsKind::sixel:
-      presenter_ = std::make_unique<SixelPresenter>(r.sixel_max_width_px, r.sixel_max_height_px);
+      presenter_ = std::make_unique<SixelPresenter>();
+      picture_cap_ = PictureCap{r.sixel_max_width_px, r.sixel_max_height_px};
       break;
     default: presenter_ = std::make_unique<BlockPresenter>(colors_); break;
   }
@@ -150,7 +151,7 @@ TerminalSize TerminalDisplay::graphics_size() const {
 
 void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
   out_.clear();
-  presenter_->present(framebuffer, graphics_size(), out_);
+  presenter_->present(framebuffer, graphics_size(), picture_cap_, out_);
   if (!out_.empty()) send(out_);
 }
 

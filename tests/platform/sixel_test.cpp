@@ -27,8 +27,14 @@ test::RgbPicture decode_with_sixel2png(const std::string& sixel) {
 // Sixel colours are percentages: a component comes back within one percent.
 bool close_to(std::uint8_t got, std::uint8_t want) { return std::abs(got - want) <= 3; }
 
+std::string sixel_of(const IndexImage& image, const Palette& colors) {
+  std::string out;
+  encode_sixel(image.view(), colors, out);
+  return out;
+}
+
 void expect_decodes_to(const IndexImage& image, const Palette& colors) {
-  test::RgbPicture d = decode_with_sixel2png(encode_sixel(image, colors));
+  test::RgbPicture d = decode_with_sixel2png(sixel_of(image, colors));
   ASSERT_EQ(d.width, image.width);
   ASSERT_EQ(d.height, image.height);
   for (int y = 0; y < image.height; ++y) {
@@ -88,9 +94,10 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
 
 TEST(Sixel, TheThirtyPixelsOfTheDemonstrationsOnBrown) {
   Framebuffer fb = test::item_three_picture();
-  IndexImage image = scale_picture(fb, Fit{});
+  IndexImage image{fb.width(), fb.height(),
+                   std::vector<std::uint8_t>(fb.pixels(), fb.pixels() + 640 * 480)};
   expect_decodes_to(image, fb.shown_colors());
-  std::string sixel = encode_sixel(image, fb.shown_colors());
+  std::string sixel = sixel_of(image, fb.shown_colors());
   // Registers are selected only when they change, and no repeat count passes the largest the format
   // allows.
   int selected = -1;
@@ -108,28 +115,45 @@ TEST(Sixel, TheThirtyPixelsOfTheDemonstrationsOnBrown) {
   }
 }
 
-TEST(Sixel, ThePresenterFillsTheTerminalAtAnIntegerScaleAndKeepsASpareRow) {
+// As large as fits above a spare text row and within the terminal's largest picture, starting at
+// the cell nearest its centred place.
+TEST(Sixel, ThePresenterFillsTheTerminalCentredAndKeepsASpareRow) {
   Framebuffer fb(640, 480, kTextModeColors);
   struct Case {
+    const char* name;
     TerminalSize size;
-    int max_w, max_h;
-    const char* raster;
+    PictureCap cap;
+    const char* start;  // the cursor's place and the image's size
   } cases[] = {
-      {{96, 54, 1920, 1080}, 0, 0, "\"1;1;1280;960"},
-      {{80, 25, 800, 500}, 800, 480, "\"1;1;640;480"},
-      {{80, 24, 800, 480}, 0, 0, "\"1;1;320;240"},  // 460 rows of room: reduced by two
-      {{80, 25, 1920, 1080}, 800, 480, "\"1;1;640;480"},
+      {"twice", {96, 54, 1920, 1080}, {}, "\x1b[4;17H\x1bPq\"1;1;1280;960#"},
+      {"own_size", {80, 25, 800, 500}, {800, 480}, "\x1b[1;9H\x1bPq\"1;1;640;480#"},
+      {"xterm_as_it_opens", {80, 24, 480, 312}, {}, "\x1b[1;8H\x1bPq\"1;1;398;299#"},
+      {"capped", {80, 25, 1920, 1080}, {800, 480}, "\x1b[7;28H\x1bPq\"1;1;640;480#"},
   };
   for (const Case& c : cases) {
-    SixelPresenter presenter(c.max_w, c.max_h);
+    SCOPED_TRACE(c.name);
+    SixelPresenter presenter;
     std::string out;
-    presenter.present(fb, c.size, out);
-    EXPECT_NE(out.find(c.raster), std::string::npos) << out.substr(0, 40);
-    EXPECT_EQ(out.rfind("\x1b[2J\x1b[H\x1bP", 0), 0u);
+    presenter.present(fb, c.size, c.cap, out);
+    EXPECT_EQ(out.rfind(std::string("\x1b[2J") + c.start, 0), 0u) << out.substr(0, 40);
     std::string again;
-    presenter.present(fb, c.size, again);
+    presenter.present(fb, c.size, c.cap, again);
     EXPECT_EQ(again, "") << "an unchanged picture is not sent again";
   }
+}
+
+TEST(Sixel, OnlyAPictureInAnotherPlaceClearsTheScreenFirst) {
+  Framebuffer fb = test::item_three_picture();
+  SixelPresenter presenter;
+  std::string out;
+  presenter.present(fb, TerminalSize{80, 25, 800, 500}, {}, out);
+  out.clear();
+  fb.put(0, 0, 4);
+  presenter.present(fb, TerminalSize{80, 25, 800, 500}, {}, out);
+  EXPECT_EQ(out.rfind("\x1b[1;9H\x1bP", 0), 0u) << "drawn over the last picture";
+  out.clear();
+  presenter.present(fb, TerminalSize{96, 54, 1920, 1080}, {}, out);
+  EXPECT_EQ(out.rfind("\x1b[2J\x1b[4;17H\x1bP", 0), 0u) << out.substr(0, 20);
 }
 
 }  // namespace
