@@ -30,7 +30,9 @@ class GraphicsPresenter {
   virtual void leave(std::string& out) = 0;
 };
 
-// A terminal's character cell in pixels, from its size; at least 1 × 1.
+// A terminal's character cell in pixels, from its size; at least 1 × 1. The picture's room is
+// the cells', cols × width by rows × height: some terminals (xterm) count their border in the
+// pixel size they report, and a picture over the border would be cut or scroll the screen.
 struct CellSize {
   int width_px = 1;
   int height_px = 1;

@@ -64,8 +64,10 @@ void encode_kitty(const std::vector<std::uint8_t>& png, const KittyPlacement& pl
 void KittyPresenter::present(const Framebuffer& fb, const TerminalSize& size, const PictureCap& cap,
                              std::string& out) {
   const CellSize cell = cell_size(size);
-  const Fit fit = fit_picture(fb.width(), fb.height(), size.width_px, size.height_px, cap.width_px,
-                              cap.height_px);
+  const int cols = std::max(size.cols, 1);
+  const int rows = std::max(size.rows, 1);
+  const Fit fit = fit_picture(fb.width(), fb.height(), cols * cell.width_px, rows * cell.height_px,
+                              cap.width_px, cap.height_px);
   KittyPlacement placement;
   int col = 0;
   int row = 0;
@@ -79,9 +81,9 @@ void KittyPresenter::present(const Framebuffer& fb, const TerminalSize& size, co
     placement.offset_y = placement.rows * cell.height_px - fit.height;
     // The first cell that puts the picture nearest its centred place, inside the room.
     col = std::clamp((fit.left - placement.offset_x + cell.width_px / 2) / cell.width_px, 0,
-                     std::max(0, size.width_px / cell.width_px - placement.cols));
+                     std::max(0, cols - placement.cols));
     row = std::clamp((fit.top - placement.offset_y + cell.height_px / 2) / cell.height_px, 0,
-                     std::max(0, size.height_px / cell.height_px - placement.rows));
+                     std::max(0, rows - placement.rows));
   } else {
     // Reduced, the terminal would drop pixels: the picture goes at its fitted size, exactly
     // centred.

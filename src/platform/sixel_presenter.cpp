@@ -109,8 +109,8 @@ void SixelPresenter::present(const Framebuffer& fb, const TerminalSize& size, co
   const CellSize cell = cell_size(size);
   // A spare text row under the picture: terminals differ in where an image leaves the cursor, and
   // one that reaches the bottom row scrolls.
-  const int room_w = size.width_px;
-  const int room_h = size.height_px - cell.height_px;
+  const int room_w = std::max(size.cols, 1) * cell.width_px;
+  const int room_h = (std::max(size.rows, 1) - 1) * cell.height_px;
   Fit fit = fit_picture(fb.width(), fb.height(), room_w, room_h, cap.width_px, cap.height_px);
   // An image starts at a cell's corner: the one nearest the centred place that keeps it inside.
   const int col = std::max(0, std::min((fit.left + cell.width_px / 2) / cell.width_px,

@@ -53,10 +53,11 @@ TEST(XtermSixel, ItemThreeFillsTheTextAreaExactly) {
       // the cell nearest its centred place.
       {"reduced", "6x13", "80x24", 398, 299, 42, 0},
   };
-  // The window with no borders at (100, 100), over the screen's centre, where the pointer is and
-  // so where the keys go.
-  constexpr int kTextAreaLeft = 100;
-  constexpr int kTextAreaTop = 100;
+  // The window at (100, 100) without a frame, over the screen's centre, where the pointer is and
+  // so where the keys go; xterm's own border of 2 pixels, which it counts in the pixel size it
+  // reports, around the text area.
+  constexpr int kTextAreaLeft = 102;
+  constexpr int kTextAreaTop = 102;
   const platform::Framebuffer item_three = test::item_three_picture();
   const platform::Palette shown = item_three.shown_colors();
   const Rgb brown = platform::kTextModeColors[6];
@@ -69,8 +70,8 @@ TEST(XtermSixel, ItemThreeFillsTheTextAreaExactly) {
     std::string command = "cd '" + dir.path().string() + "' && env CPOINT_RECORD=rec " +
                           test::built_program("cpoint-demo") + "; echo $? > status; sleep 600";
     x.launch({"/usr/bin/xterm", "-ti", "vt340", "-fn", c.font, "-geometry",
-              std::string(c.geometry) + "+100+100", "-b", "0", "-bw", "0", "-bg", "black", "-fg",
-              "grey", "-e", "/bin/sh", "-c", command});
+              std::string(c.geometry) + "+100+100", "-bw", "0", "-bg", "black", "-fg", "grey", "-e",
+              "/bin/sh", "-c", command});
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir.file("rec/0001.txt")); }))
         << "the main screen never waited for a key";
     x.key("3");

@@ -128,6 +128,8 @@ TEST(Sixel, ThePresenterFillsTheTerminalCentredAndKeepsASpareRow) {
       {"twice", {96, 54, 1920, 1080}, {}, "\x1b[4;17H\x1bPq\"1;1;1280;960#"},
       {"own_size", {80, 25, 800, 500}, {800, 480}, "\x1b[1;9H\x1bPq\"1;1;640;480#"},
       {"xterm_as_it_opens", {80, 24, 480, 312}, {}, "\x1b[1;8H\x1bPq\"1;1;398;299#"},
+      // xterm counts its border of 2 pixels in the size it reports: the picture keeps to the cells.
+      {"xterm_with_its_border", {80, 24, 484, 316}, {}, "\x1b[1;8H\x1bPq\"1;1;398;299#"},
       {"capped", {80, 25, 1920, 1080}, {800, 480}, "\x1b[7;28H\x1bPq\"1;1;640;480#"},
   };
   for (const Case& c : cases) {
