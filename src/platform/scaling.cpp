@@ -1,17 +1,15 @@
 #include "platform/scaling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace platform {
 namespace {
 
-// The largest whole factor k with area × k² within the pixel cap.
+// The largest whole factor k with area × k² within the pixel cap: a few steps for the modes, at
+// most 2880 for a picture of one pixel.
 std::int64_t largest_factor_within_cap(std::int64_t area) {
-  std::int64_t k =
-      static_cast<std::int64_t>(std::sqrt(static_cast<double>(kMaxPicturePixels / area)));
-  while (k > 0 && area * k * k > kMaxPicturePixels) --k;
+  std::int64_t k = 0;
   while (area * (k + 1) * (k + 1) <= kMaxPicturePixels) ++k;
   return k;
 }

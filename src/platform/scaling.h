@@ -11,7 +11,7 @@ namespace platform {
 // However large a terminal says it is, a picture has at most the pixels of a 4K screen
 // (3840 × 2160): enough to fill a terminal on one at a whole factor (640 × 480 four times,
 // 640 × 350 six times), and small enough that no size a terminal reports makes a frame costly.
-constexpr std::int64_t kMaxPicturePixels = 3840 * 2160;
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{3840} * 2160;
 
 // Where a picture shows in a room of pixels, and at what size.
 struct Fit {
