@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <random>
 
 #include "support/pictures.h"
@@ -132,6 +133,8 @@ TEST(Sixel, ThePresenterFillsTheTerminalCentredAndKeepsASpareRow) {
       // xterm counts its border of 2 pixels in the size it reports: the picture keeps to the cells.
       {"xterm_with_its_border", {80, 24, 484, 316}, {}, "\x1b[1;8H\x1bPq\"1;1;398;299#"},
       {"capped", {80, 25, 1920, 1080}, {800, 480}, "\x1b[7;28H\x1bPq\"1;1;640;480#"},
+      // The largest size a reply can give: the picture stays within a 4K screen's pixels.
+      {"largest_sizes", {3000, 1000, INT_MAX, INT_MAX}, {}, "\x1b[500;1501H\x1bPq\"1;1;3200;2400#"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
