@@ -56,13 +56,12 @@ class TerminalDisplay : public Display {
   bool render_all_text_ = true;
   CursorPlace shown_cursor_;
   std::unique_ptr<GraphicsPresenter> presenter_;
-  // The largest picture the terminal said it takes.
-  PictureCap picture_cap_;
   int cell_width_px_ = 0;  // from the terminal's replies; 0 if it did not say
   int cell_height_px_ = 0;
   bool in_graphics_ = false;
   bool shut_down_ = false;
   std::string out_;
+  PictureCap picture_cap_;  // the largest picture the terminal said it takes
 };
 
 }  // namespace platform
