@@ -82,8 +82,10 @@ PixelView Scaler::scale(const PixelView& source, int width, int height) {
       std::memcpy(merged_row_.data(), merged, merged_row_.size());
       for (int sy = top + 1; sy < bottom; ++sy) {
         const std::uint8_t* row = source.row(sy);
-        for (std::size_t x = 0; x < merged_row_.size(); ++x)
-          if (merged_row_[x] == 0) merged_row_[x] = row[x];
+        for (int x = skip_background(row, 0, source.width); x < source.width;
+             x = skip_background(row, x + 1, source.width))
+          if (merged_row_[static_cast<std::size_t>(x)] == 0)
+            merged_row_[static_cast<std::size_t>(x)] = row[x];
       }
       merged = merged_row_.data();
     }
