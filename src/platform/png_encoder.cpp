@@ -27,6 +27,8 @@ void append_bytes(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void nothing_to_flush(png_structp) {}
+// A failure is the caller's to report: libpng writes nothing on standard error, the terminal's.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void quiet_warning(png_structp, png_const_charp) {}
 
 // The colours a picture shows, each once, and each pixel value's place among them.
@@ -40,12 +42,12 @@ CompactPalette compact_palette(const PixelView& picture, const Palette& colors) 
   std::array<bool, 16> used{};
   for (int y = 0; y < picture.height; ++y) {
     const std::uint8_t* row = picture.row(y);
-    for (int x = 0; x < picture.width; ++x) {
+    for (int x = 0;;) {
       const int drawn = skip_background(row, x, picture.width);
-      if (drawn > x) used[0] = true;
+      if (drawn > x) used[0] = true;  // background passed over
       if (drawn == picture.width) break;
       used[row[drawn] & 0x0F] = true;
-      x = drawn;
+      x = drawn + 1;
     }
   }
   // Value 0 comes first, so the background is entry 0 and packs as zero bits.
@@ -87,7 +89,8 @@ void write_rows(png_structp png, const PixelView& picture, const CompactPalette&
 // could leave half changed.
 bool write_with_libpng(const PixelView& picture, const CompactPalette& palette, int bits,
                        std::vector<std::uint8_t>& packed, Output& output) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quiet_warning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {

@@ -96,12 +96,15 @@ TEST(PngEncoder, NoMemoryIsNoPictureNotACrash) {
   GTEST_SKIP() << "the sanitizer's shadow memory needs the address space a limit would take";
 #else
   // A large noisy picture, encoded with hardly any address space left: libpng or the output
-  // fails, and the encoder says so.
+  // fails, and the encoder says so, and nothing else: standard error is the terminal's.
   IndexImage noise{4000, 2000, std::vector<std::uint8_t>(8'000'000)};
   std::mt19937 random(3);
   for (auto& v : noise.pixels) v = static_cast<std::uint8_t>(random() % 16);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
   pid_t child = fork();
   if (child == 0) {
+    dup2(said[1], 2);
     rlimit now{};
     getrlimit(RLIMIT_AS, &now);
     long pages = 0;
@@ -115,9 +118,14 @@ TEST(PngEncoder, NoMemoryIsNoPictureNotACrash) {
     if (pages == 0 || setrlimit(RLIMIT_AS, &tight) != 0) _exit(2);
     _exit(encode_png(noise.view(), kTextModeColors).empty() ? 0 : 1);
   }
+  close(said[1]);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  char text[256];
+  const ssize_t n = read(said[0], text, sizeof text);
+  close(said[0]);
+  EXPECT_EQ(n, 0) << std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
 #endif
 }
 
