@@ -99,10 +99,7 @@ void WindowDisplay::draw_text_now() {
   present();
 }
 
-std::vector<std::uint8_t> WindowDisplay::enter_graphics() {
-  handle_pending_events();
-  return {};
-}
+void WindowDisplay::enter_graphics(ReplyReader&) { handle_pending_events(); }
 
 void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
   text_shown_ = false;

@@ -33,7 +33,7 @@ class WindowDisplay : public Display {
   int text_cols() const override { return kTextCols; }
   int text_rows() const override { return kTextRows; }
   void show_text(TextScreen& screen) override;
-  std::vector<std::uint8_t> enter_graphics() override;
+  void enter_graphics(ReplyReader& replies) override;
   void show_graphics(const Framebuffer& framebuffer) override;
   void leave_graphics() override;
   void handle_events(unsigned) override {}  // a window has no signals of its own

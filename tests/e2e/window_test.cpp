@@ -14,6 +14,7 @@
 #include "platform/vga_raster.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/x_display_lock.h"
 #include "support/x_session.h"
 #include "support/x_window.h"
 
@@ -35,6 +36,15 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 15'000) {
   }
   return done();
 }
+
+// An X display of this size, started while no other test starts one.
+struct Desktop {
+  Desktop(int width_px, int height_px) {
+    test::XDisplayLock one_at_a_time;
+    session.emplace(width_px, height_px);
+  }
+  std::optional<test::XSession> session;
+};
 
 // The program started on the display as a desktop would start it, in a folder of its own with
 // the driver file and a recording; its status and standard error are left in files there.
@@ -163,7 +173,8 @@ bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, i
 }
 
 TEST(Window, ShowsTheMainScreenPixelForPixelAtScaleTwoAndOne) {
-  test::XSession x(1600, 1200);
+  Desktop desktop(1600, 1200);
+  test::XSession& x = *desktop.session;
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   WindowedProgram program(x, "CPOINT_DISPLAY=window");
   ASSERT_TRUE(program.started()) << program.err();
@@ -195,7 +206,8 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
   };
   for (const Case& c : {Case{"vga", "vga", 480}, Case{"ega", "ega", 350}}) {
     SCOPED_TRACE(c.name);
-    test::XSession x(1024, 768);
+    Desktop desktop(1024, 768);
+    test::XSession& x = *desktop.session;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, "CPOINT_DISPLAY=window CPOINT_ADAPTER=" + c.adapter);
     ASSERT_TRUE(program.started()) << program.err();
@@ -218,7 +230,8 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
 }
 
 TEST(Window, KeysArriveAsThePcsCodes) {
-  test::XSession x(1024, 768);
+  Desktop desktop(1024, 768);
+  test::XSession& x = *desktop.session;
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   // No terminal and no CPOINT_DISPLAY, but a desktop: the program opens its window.
   WindowedProgram program(x, "");
@@ -284,7 +297,8 @@ TEST(Window, WaysOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::XSession x(1024, 768);
+    Desktop desktop(1024, 768);
+    test::XSession& x = *desktop.session;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, "CPOINT_DISPLAY=window");
     ASSERT_TRUE(program.started()) << program.err();
