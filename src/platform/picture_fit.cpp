@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -59,7 +60,12 @@ PixelRect scaled_rect(const ScreenImage& image, PixelRect place, PixelRect sourc
 void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& colors,
                  PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px) {
   const PixelRect dest = scaled_rect(image, place, source);
-  if (dest.width <= 0 || dest.height <= 0) return;
+  if (dest.width <= 0 || dest.height <= 0 || pixels == nullptr) return;
+  // Which source column each destination column shows, worked out once for all the rows.
+  std::vector<int> columns(static_cast<std::size_t>(dest.width));
+  for (int x = 0; x < dest.width; ++x)
+    columns[static_cast<std::size_t>(x)] =
+        nearest_source(dest.x + x - place.x, place.width, image.width_px);
   const auto pitch = static_cast<std::size_t>(pitch_px);
   const std::uint32_t* previous_row = nullptr;
   int previous_source_row = -1;
@@ -74,8 +80,7 @@ void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& 
     }
     const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(source_row) *
                                            static_cast<std::size_t>(image.width_px)];
-    for (int x = 0; x < dest.width; ++x)
-      out[x] = colors[in[nearest_source(dest.x + x - place.x, place.width, image.width_px)] & 0x0F];
+    for (std::size_t x = 0; x < columns.size(); ++x) out[x] = colors[in[columns[x]] & 0x0F];
     previous_row = out;
     previous_source_row = source_row;
   }

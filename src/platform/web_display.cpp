@@ -18,9 +18,13 @@ std::uint32_t canvas_color(Rgb c) {
 
 void WebDisplay::show_text(TextScreen& screen) {
   screen.take_beeps();  // the page makes no sound of its own accord
-  in_graphics_ = false;
-  text_cells_.assign(screen.row_cells(0),
-                     screen.row_cells(0) + static_cast<std::size_t>(screen.cols() * screen.rows()));
+  const TextCell* cells = screen.row_cells(0);
+  const auto count =
+      static_cast<std::size_t>(screen.cols()) * static_cast<std::size_t>(screen.rows());
+  if (text_shown_ && cursor_col_ == screen.cursor_col() && cursor_row_ == screen.cursor_row() &&
+      std::equal(cells, cells + count, text_cells_.begin(), text_cells_.end()))
+    return;  // shown as it is; the blinking keeps its own times
+  text_cells_.assign(cells, cells + count);
   cursor_col_ = screen.cursor_col();
   cursor_row_ = screen.cursor_row();
   draw_text_now();
@@ -31,24 +35,20 @@ void WebDisplay::draw_text_now() {
   const std::int64_t now = page::now_ms();
   draw_text_mode({kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_}, now,
                  picture_);
+  text_shown_ = true;
   next_blink_ms_ = vga::next_blink_change_ms(now);
   present();
 }
 
-std::vector<std::uint8_t> WebDisplay::enter_graphics() {
-  in_graphics_ = true;
-  return {};
-}
-
 void WebDisplay::show_graphics(const Framebuffer& framebuffer) {
-  in_graphics_ = true;
+  text_shown_ = false;
   draw_graphics_mode(framebuffer, picture_);
   present();
 }
 
 void WebDisplay::shutdown(TextScreen& screen) {
   // The last look: the screen as the program left it stays on the page.
-  if (!in_graphics_) show_text(screen);
+  if (text_shown_) show_text(screen);
 }
 
 KeySource::Status WebDisplay::read_keys(std::vector<std::uint8_t>& out, int timeout_ms) {
@@ -62,12 +62,12 @@ KeySource::Status WebDisplay::read_keys(std::vector<std::uint8_t>& out, int time
     }
     if (stopped_) return KeySource::Status::end;
     std::int64_t now = page::now_ms();
-    if (!in_graphics_ && now >= next_blink_ms_) {
+    if (text_shown_ && now >= next_blink_ms_) {
       draw_text_now();
       now = page::now_ms();
     }
     if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;
-    std::int64_t wake = in_graphics_ ? deadline : next_blink_ms_;
+    std::int64_t wake = text_shown_ ? next_blink_ms_ : deadline;
     if (deadline >= 0) wake = std::min(wake, deadline);
     int wait_ms = wake < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(wake - now, 0, 60'000));
     switch (page::wait(wait_ms)) {

@@ -23,9 +23,9 @@ class WebDisplay : public Display {
   int text_cols() const override { return kTextCols; }
   int text_rows() const override { return kTextRows; }
   void show_text(TextScreen& screen) override;
-  std::vector<std::uint8_t> enter_graphics() override;
+  void enter_graphics(ReplyReader&) override {}  // a page has no terminal to ask
   void show_graphics(const Framebuffer& framebuffer) override;
-  void leave_graphics() override { in_graphics_ = false; }
+  void leave_graphics() override {}
   void handle_events(unsigned) override {}  // a page has no signals
   void shutdown(TextScreen& screen) override;
 
@@ -42,7 +42,7 @@ class WebDisplay : public Display {
 
   KeyEvents keys_;
   bool stopped_ = false;
-  bool in_graphics_ = false;
+  bool text_shown_ = false;           // the canvas shows text mode, which blinks
   std::vector<TextCell> text_cells_;  // the text screen last shown, for the blinking
   int cursor_col_ = 0;
   int cursor_row_ = 0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/window_keys.h"
 
@@ -14,6 +15,19 @@ namespace {
 constexpr PictureSize kLargestPicture{vga::kCellWidthPx * WindowDisplay::kTextCols, 480};
 // Room left on the desktop for the window's frame and title.
 constexpr int kFrameAllowancePx = 64;
+
+// The desktops a window may open on, as SDL names them: X11 first, which Wayland desktops also
+// run, then Wayland itself. Never SDL's others (the console's own video, none at all).
+std::string desktop_video_drivers() {
+  std::string drivers;
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (set("DISPLAY")) drivers = "x11";
+  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
 
 int starting_scale() {
   SDL_Rect usable{};
@@ -31,8 +45,15 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std
   // The picture is drawn here, pixel for pixel: the window's own pixels are enough, with no
   // graphics library under them to load and start.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const std::string drivers = desktop_video_drivers();
+  if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    error = "no desktop: DISPLAY and WAYLAND_DISPLAY are not set";
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());  // SDL_VIDEODRIVER, if set, comes first
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = std::string("the desktop does not answer: ") + SDL_GetError();
+    SDL_Quit();
     return nullptr;
   }
   int scale = starting_scale();
@@ -41,7 +62,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std
                                         kLargestPicture.height_px * scale, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
     error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
     return nullptr;
   }
   SDL_StartTextInput();
@@ -56,9 +77,13 @@ std::int64_t WindowDisplay::now_ms() const { return static_cast<std::int64_t>(SD
 
 void WindowDisplay::show_text(TextScreen& screen) {
   screen.take_beeps();  // the window has no speaker
-  in_graphics_ = false;
-  text_cells_.assign(screen.row_cells(0),
-                     screen.row_cells(0) + static_cast<std::size_t>(screen.cols() * screen.rows()));
+  const TextCell* cells = screen.row_cells(0);
+  const auto count =
+      static_cast<std::size_t>(screen.cols()) * static_cast<std::size_t>(screen.rows());
+  if (text_shown_ && cursor_col_ == screen.cursor_col() && cursor_row_ == screen.cursor_row() &&
+      std::equal(cells, cells + count, text_cells_.begin(), text_cells_.end()))
+    return;  // shown as it is; the blinking keeps its own times
+  text_cells_.assign(cells, cells + count);
   cursor_col_ = screen.cursor_col();
   cursor_row_ = screen.cursor_row();
   draw_text_now();
@@ -69,26 +94,20 @@ void WindowDisplay::draw_text_now() {
   const std::int64_t now = now_ms();
   draw_text_mode({kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_}, now,
                  picture_);
+  text_shown_ = true;
   next_blink_ms_ = vga::next_blink_change_ms(now);
   present();
 }
 
-std::vector<std::uint8_t> WindowDisplay::enter_graphics() {
-  handle_pending_events();
-  in_graphics_ = true;
-  return {};
-}
+void WindowDisplay::enter_graphics(ReplyReader&) { handle_pending_events(); }
 
 void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
-  in_graphics_ = true;
+  text_shown_ = false;
   draw_graphics_mode(framebuffer, picture_);
   present();
 }
 
-void WindowDisplay::leave_graphics() {
-  handle_pending_events();
-  in_graphics_ = false;
-}
+void WindowDisplay::leave_graphics() { handle_pending_events(); }
 
 void WindowDisplay::shutdown(TextScreen&) { close_window(); }
 
@@ -97,7 +116,7 @@ void WindowDisplay::close_window() {
   shut_down_ = true;
   if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
   SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
 }
 
 KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int timeout_ms) {
@@ -110,12 +129,12 @@ KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int t
     }
     if (closed_) return KeySource::Status::end;
     std::int64_t now = now_ms();
-    if (!in_graphics_ && now >= next_blink_ms_) {
+    if (text_shown_ && now >= next_blink_ms_) {
       draw_text_now();
       now = now_ms();
     }
     if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;
-    std::int64_t wake = in_graphics_ ? deadline : next_blink_ms_;
+    std::int64_t wake = text_shown_ ? next_blink_ms_ : deadline;
     if (deadline >= 0) wake = std::min(wake, deadline);
     int wait_ms = wake < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(wake - now, 0, 60'000));
     SDL_WaitEventTimeout(nullptr, wait_ms);
@@ -136,6 +155,8 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
+          // What the window showed, all of it again.
+          std::swap(shown_, picture_);
           window_changed_ = true;
           present();
           break;
@@ -172,29 +193,32 @@ void WindowDisplay::present() {
   for (std::size_t i = 0; i < colors.size(); ++i)
     colors[i] = SDL_MapRGB(canvas->format, picture_.palette[i].r, picture_.palette[i].g,
                            picture_.palette[i].b);
-  PixelRect source{0, 0, picture_.width_px, picture_.height_px};
-  PixelRect dest{0, 0, canvas->w, canvas->h};
-  if (window_changed_) {
-    SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
+  const PixelRect whole_picture{0, 0, picture_.width_px, picture_.height_px};
+  PixelRect source = window_changed_ ? whole_picture : changed_rect(shown_, picture_);
+  if (source.width == 0) return;
+  SDL_Rect update{0, 0, canvas->w, canvas->h};
+  if (source == whole_picture) {
+    // Black around the picture: a mode of another size may have stood there.
+    const SDL_Rect bands[] = {
+        {0, 0, canvas->w, place.y},
+        {0, place.y + place.height, canvas->w, canvas->h - place.y - place.height},
+        {0, place.y, place.x, place.height},
+        {place.x + place.width, place.y, canvas->w - place.x - place.width, place.height}};
+    SDL_FillRects(canvas, bands, 4, SDL_MapRGB(canvas->format, 0, 0, 0));
   } else {
-    source = changed_rect(shown_, picture_);
-    if (source.width == 0) return;
-    if (source.width != picture_.width_px || source.height != picture_.height_px) {
-      dest = scaled_rect(picture_, place, source);
-    } else {
-      SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));  // a new mode's size
-    }
+    const PixelRect dest = scaled_rect(picture_, place, source);
+    update = {dest.x, dest.y, dest.width, dest.height};
   }
   if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
   draw_scaled(picture_, colors, place, source, static_cast<std::uint32_t*>(canvas->pixels),
               canvas->pitch / 4);
   if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
 
-  SDL_Rect rect{dest.x, dest.y, dest.width, dest.height};
-  if (canvas != surface) SDL_BlitSurface(canvas, &rect, surface, &rect);
-  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  if (canvas != surface) SDL_BlitSurface(canvas, &update, surface, &update);
+  SDL_UpdateWindowSurfaceRects(window_, &update, 1);
   window_changed_ = false;
-  shown_ = picture_;
+  // The next picture is drawn over the whole of this one, so the two trade places.
+  std::swap(shown_, picture_);
 }
 
 }  // namespace platform

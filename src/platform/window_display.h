@@ -33,7 +33,7 @@ class WindowDisplay : public Display {
   int text_cols() const override { return kTextCols; }
   int text_rows() const override { return kTextRows; }
   void show_text(TextScreen& screen) override;
-  std::vector<std::uint8_t> enter_graphics() override;
+  void enter_graphics(ReplyReader& replies) override;
   void show_graphics(const Framebuffer& framebuffer) override;
   void leave_graphics() override;
   void handle_events(unsigned) override {}  // a window has no signals of its own
@@ -58,7 +58,7 @@ class WindowDisplay : public Display {
   SDL_Surface* shadow_ = nullptr;  // for a window whose pixels are not 32-bit
   KeyEvents keys_;
   bool closed_ = false;
-  bool in_graphics_ = false;
+  bool text_shown_ = false;  // the picture is of text_cells_, and blinks
   bool window_changed_ = true;
   std::vector<TextCell> text_cells_;  // the text screen last shown, for the blinking
   int cursor_col_ = 0;

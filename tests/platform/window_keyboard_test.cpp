@@ -8,6 +8,7 @@
 
 #include "platform/key_buffer.h"
 #include "platform/key_events.h"
+#include "platform/keyboard.h"
 #include "platform/window_keys.h"
 
 namespace platform {
@@ -137,6 +138,37 @@ TEST(WindowKeys, ModifiersEitherSideAndTheLocks) {
   EXPECT_TRUE(m.shift && m.ctrl && m.alt && m.caps_lock && m.num_lock);
   Modifiers alt_gr = modifiers_of(KMOD_MODE);
   EXPECT_FALSE(alt_gr.alt || alt_gr.ctrl || alt_gr.shift) << "AltGr types characters";
+}
+
+// A window's key source: the PC's codes as they are, then the end.
+class CodesSource : public KeySource {
+ public:
+  explicit CodesSource(std::vector<std::vector<std::uint8_t>> reads) : reads_(std::move(reads)) {}
+  Status read(std::vector<std::uint8_t>& out, int) override {
+    if (next_ == reads_.size()) return Status::end;
+    out = reads_[next_++];
+    return Status::codes;
+  }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> reads_;
+  std::size_t next_ = 0;
+};
+
+TEST(WindowKeys, TheKeyboardHandsOnTheWindowsCodesUndecoded) {
+  // Codes a terminal's decoder would read otherwise: Esc, and the 0 of a function key.
+  Keyboard keyboard(std::make_unique<CodesSource>(
+      std::vector<std::vector<std::uint8_t>>{{27}, {0, 0x3B}, {'[', 'A'}}));
+  Codes codes;
+  for (;;) {
+    Keyboard::Result r = keyboard.wait();
+    if (r.event != Keyboard::Event::key) {
+      EXPECT_EQ(r.event, Keyboard::Event::end);
+      break;
+    }
+    codes.push_back(r.code);
+  }
+  EXPECT_EQ(codes, (Codes{27, 0, 0x3B, '[', 'A'}));
 }
 
 }  // namespace
