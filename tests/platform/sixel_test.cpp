@@ -64,13 +64,13 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
   IndexImage singles = blank(16, 13);  // 13 rows: the last band is one row high
   singles.pixels[0] = 5;
   singles.pixels[15] = 2;
-  singles.pixels[16 * 12] = 15;
+  singles.pixels[std::size_t{16} * 12] = 15;
   singles.pixels[16 * 6 + 7] = 4;
   cases.push_back({"single_pixels", singles});
   IndexImage every_colour = blank(16, 6);
   for (int x = 0; x < 16; ++x)
     for (int y = 0; y < 6; ++y)
-      every_colour.pixels[static_cast<std::size_t>(y * 16 + x)] =
+      every_colour.pixels[static_cast<std::size_t>(y) * 16 + static_cast<std::size_t>(x)] =
           static_cast<std::uint8_t>((x + y) % 16);
   cases.push_back({"every_colour", every_colour});
   IndexImage noise = blank(37, 23);
@@ -78,7 +78,7 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
   cases.push_back({"noise", noise});
   IndexImage long_runs = blank(700, 7);  // long runs, one colour over another
   for (int x = 0; x < 700; ++x) long_runs.pixels[static_cast<std::size_t>(x)] = 9;
-  for (int x = 0; x < 650; ++x) long_runs.pixels[static_cast<std::size_t>(6 * 700 + x)] = 12;
+  for (std::size_t x = 0; x < 650; ++x) long_runs.pixels[std::size_t{6} * 700 + x] = 12;
   cases.push_back({"long_runs", long_runs});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
