@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,13 +31,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
 
   bench::Table table;
-  // The programs on pseudo-terminals first, while this process has started nothing of its own.
-  bench::menu_figures(table);
-  bench::picture_figures(table);
-  bench::run_benchmarks();
-  bench::frame_figures(table);
-  bench::pixel_figures(table);
-  bench::process_figures(table);
+  try {
+    // The programs on pseudo-terminals first, while this process has started nothing of its own.
+    bench::menu_figures(table);
+    bench::picture_figures(table);
+    bench::run_benchmarks();
+    bench::frame_figures(table);
+    bench::pixel_figures(table);
+    bench::process_figures(table);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench: %s\n", e.what());
+    return 2;
+  }
 
   table.note(std::to_string(std::thread::hardware_concurrency()) +
              " processors as the machine reports them");

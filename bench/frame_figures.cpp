@@ -45,9 +45,18 @@ std::unique_ptr<platform::GraphicsPresenter> make_presenter(const std::string& n
   return std::make_unique<platform::BlockPresenter>(platform::ColorMode::palette256);
 }
 
+// A picture as at an entry to graphics mode: the presenter told that the screen was cleared,
+// then everything from the framebuffer to the bytes.
+void present_anew(platform::GraphicsPresenter& presenter, const platform::TerminalSize& size,
+                  std::string& out) {
+  presenter.invalidate();
+  out.clear();
+  presenter.present(item_three(), size, out);
+}
+
 std::string first_frame(const std::string& presenter, const platform::TerminalSize& size) {
   std::string out;
-  make_presenter(presenter)->present(item_three(), size, out);
+  present_anew(*make_presenter(presenter), size, out);
   return out;
 }
 
@@ -55,9 +64,7 @@ void present_picture(benchmark::State& state, const char* presenter, platform::T
   std::unique_ptr<platform::GraphicsPresenter> p = make_presenter(presenter);
   std::string out;
   for ([[maybe_unused]] auto _ : state) {
-    p->invalidate();
-    out.clear();
-    p->present(item_three(), size, out);
+    present_anew(*p, size, out);
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -39,7 +39,8 @@ void run_benchmarks() {
 
 const Measured& measured(const std::string& name) {
   auto it = results().find(name);
-  if (it == results().end()) throw std::runtime_error("no benchmark named " + name);
+  if (it == results().end())
+    throw std::runtime_error("no figure from the benchmark " + name + " (left out by a filter?)");
   return it->second;
 }
 
