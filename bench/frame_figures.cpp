@@ -205,11 +205,11 @@ void frame_figures(Table& table) {
   const double sixel_bytes = static_cast<double>(sixel_image_bytes(first_frame("sixel", kOwnSize)));
   const double libsixel_smallest =
       static_cast<double>(libsixel_encode(own_size_picture(), SIXEL_ENCODEPOLICY_SIZE));
-  table.add(Row("sixel: item 3 at 640 x 480, framebuffer to bytes",
+  table.add(Row("sixel: item 3, room for 1:1, framebuffer to bytes",
                 {us("present_picture/sixel"), "us", 1})
                 .against({us("libsixel_picture"), "us", 1, "libsixel, policy auto"})
                 .aiming("< libsixel", us("present_picture/sixel") < us("libsixel_picture")));
-  table.add(Row("sixel: item 3 at 640 x 480, size of the image", {sixel_bytes, "B"})
+  table.add(Row("sixel: item 3, room for 1:1, size of the image", {sixel_bytes, "B"})
                 .against({libsixel_smallest, "B", 0, "libsixel, policy size"})
                 .aiming("<= libsixel", sixel_bytes <= libsixel_smallest));
 
@@ -219,28 +219,29 @@ void frame_figures(Table& table) {
     platform::TerminalSize size;
     int scale;
   };
-  for (const Kitty& k : {Kitty{"present_picture/kitty", "640 x 480", kOwnSize, 1},
-                         Kitty{"present_picture/kitty_4x", "2560 x 1920 (4 x)", kFourTimes, 4}}) {
+  for (const Kitty& k : {Kitty{"present_picture/kitty", "room for 1:1", kOwnSize, 1},
+                         Kitty{"present_picture/kitty_4x", "room for 4 x", kFourTimes, 4}}) {
     const double bytes = static_cast<double>(first_frame("kitty", k.size).size());
     const double floor =
         static_cast<double>(kitty_command_bytes(smallest_png_bytes(indexed_picture(k.scale))));
-    table.add(Row(std::string("kitty: item 3 at ") + k.what + ", framebuffer to bytes",
+    table.add(Row(std::string("kitty: item 3, ") + k.what + ", framebuffer to bytes",
                   {us(k.benchmark), "us", 1}));
-    table.add(Row(std::string("kitty: item 3 at ") + k.what + ", size of the frame", {bytes, "B"})
+    table.add(Row(std::string("kitty: item 3, ") + k.what + ", size of the frame", {bytes, "B"})
                   .above({floor, "B", 0, "smallest PNG"})
                   .aiming("<= 1.5 x the floor", bytes <= 1.5 * floor));
   }
-  table.add(Row("blocks: item 3 on 80 x 25 cells, framebuffer to bytes",
+  table.add(Row("blocks: item 3, 80 x 25 cells, framebuffer to bytes",
                 {us("present_picture/blocks"), "us", 1}));
-  table.add(Row("blocks: item 3 on 80 x 25 cells, size of the frame",
+  table.add(Row("blocks: item 3, 80 x 25 cells, size of the frame",
                 {static_cast<double>(first_frame("blocks", kCells).size()), "B"}));
 
   table.note(std::string("libsixel ") + LIBSIXEL_VERSION +
              ": sixel_encode of the 8-bit palette indices, a palette of the 3 colours shown, "
              "sixel_output_set_gri_arg_limit 0 (no repeat cap)");
-  table.note(std::string("smallest PNG: libpng ") + PNG_LIBPNG_VER_STRING +
-             ", the 3 colours at 2 bits a pixel, compression 9, no filter or adaptive (the "
-             "smaller), at the size of the frame, in a kitty command a=T,f=100, 4096-byte chunks");
+  table.note(
+      std::string("smallest PNG: libpng ") + PNG_LIBPNG_VER_STRING +
+      ", the 3 colours at 2 bits a pixel, compression 9, no filter or adaptive (the "
+      "smaller), of the picture at 1:1 or 4 x, in a kitty command a=T,f=100, 4096-byte chunks");
 }
 
 }  // namespace bench

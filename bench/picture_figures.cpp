@@ -24,8 +24,8 @@ struct Presenter {
 // Cells of 10 x 20 pixels. On 80 x 25 the picture is shown at its own size (a text row is kept
 // free under a sixel image); on 256 x 96 kitty shows it four times as large.
 const Presenter kPresenters[] = {
-    {"sixel", "640 x 480", {80, 25, 800, 500}},
-    {"kitty", "2560 x 1920 (4 x)", {256, 96, 2560, 1920}},
+    {"sixel", "room for 1:1", {80, 25, 800, 500}},
+    {"kitty", "room for 4 x", {256, 96, 2560, 1920}},
     {"blocks", "80 x 25 cells", {80, 25, 0, 0}},
 };
 
@@ -120,8 +120,9 @@ void picture_figures(Table& table) {
                       " pictures, " + kPresenters[i].picture,
                   {static_cast<double>(figures[i].peak_resident_kib), "KiB"}));
   table.note(
-      "pseudo-terminals of cells of 10 x 20 px: 80 x 25 for sixel and blocks, 256 x 96 for "
-      "kitty at 4 x; TERM=xterm-256color; the presenter forced with CPOINT_GRAPHICS");
+      "room for 1:1: 80 x 25 cells of 10 x 20 px (800 x 500, a text row kept free under a "
+      "sixel image); room for 4 x: 256 x 96 cells (2560 x 1920); the same sizes in-process and on "
+      "the pseudo-terminals, with TERM=xterm-256color and the presenter forced (CPOINT_GRAPHICS)");
 }
 
 }  // namespace bench
