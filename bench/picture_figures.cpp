@@ -1,7 +1,7 @@
 // A picture as a person waits for it: the real program on a pseudo-terminal, presenter forced,
 // key 3 at the menu timed until the last byte of item 3's picture has been read from the
 // terminal's side, then a key back to the menu, again and again. The first picture of a run is
-// timed on its own: only then does the program ask the terminal what it can show, and this
+// timed on its own: only then may the program ask the terminal what it can show, and this
 // terminal never answers. At the end, at the menu, the program's own peak memory is read.
 #include <algorithm>
 #include <chrono>
@@ -111,8 +111,7 @@ void picture_figures(Table& table) {
   }
   for (std::size_t i = 0; i < figures.size(); ++i) {
     if (std::string(kPresenters[i].name) == "blocks") continue;  // nothing asked
-    table.add(Row(std::string(kPresenters[i].name) +
-                      ": the same, the first picture of a run (terminal asked, no answer)",
+    table.add(Row(std::string(kPresenters[i].name) + ": the same, the first picture of a run",
                   {figures[i].first_ms, "ms", 1}));
   }
   for (std::size_t i = 0; i < figures.size(); ++i)
