@@ -23,6 +23,7 @@ let keyWaits = 0;
 
 // The largest whole scale of the PC's picture the frame's width and the window's height hold.
 function layOut() {
+  if (run?.ended) return;  // a new size would clear the screen the program ended on
   const ratio = window.devicePixelRatio || 1;
   const room = {width: frame.clientWidth * ratio, height: (window.innerHeight - 24) * ratio};
   const scale = Math.max(1, Math.floor(Math.min(room.width / kLargestPicture.width,
