@@ -50,12 +50,18 @@ struct Desktop {
 // the driver file and a recording; its status and standard error are left in files there.
 class WindowedProgram {
  public:
-  WindowedProgram(test::XSession& x, const std::string& env) : x_(x) {
+  WindowedProgram(test::XSession& x, const std::string& env)
+      : WindowedProgram(x, env, test::built_program("cpoint-demo"), "") {}
+  // `program` started in `folder` (this run's own folder if empty), its recording in this run's.
+  WindowedProgram(test::XSession& x, const std::string& env, const std::string& program,
+                  const std::string& folder)
+      : x_(x) {
     dir_.put_driver_file();
-    std::string command = "cd '" + dir_.path().string() +
-                          "' && (sh -c 'echo $$ > pid && exec env CPOINT_RECORD=rec " + env + " " +
-                          test::built_program("cpoint-demo") +
-                          " 2> err'); echo $? > status.new && mv status.new status";
+    const std::string here = dir_.path().string();
+    std::string command = "cd '" + here + "' && (cd '" + (folder.empty() ? here : folder) +
+                          "' && sh -c 'echo $$ > " + here +
+                          "/pid && exec env CPOINT_RECORD=" + here + "/rec " + env + " " + program +
+                          " 2> " + here + "/err'); echo $? > status.new && mv status.new status";
     x_.launch({"/bin/sh", "-c", command});
   }
 
@@ -270,7 +276,7 @@ TEST(Window, KeysArriveAsThePcsCodes) {
       return program.keys_read() == static_cast<int>(expected.size()) || !program.status().empty();
     })) << p.keysym;
   }
-  EXPECT_TRUE(program.ended_with("0")) << program.err();
+  EXPECT_TRUE(program.ended_with("0")) << program.status() << program.err();
   EXPECT_EQ(program.codes_read(), expected);
 }
 
@@ -306,6 +312,49 @@ TEST(Window, WaysOut) {
     EXPECT_TRUE(program.ended_with(c.status)) << program.status();
     EXPECT_EQ(program.err(), c.err);
   }
+}
+
+// The value of `key` in the desktop entry's lines.
+std::string entry_value(const std::string& entry, const std::string& key) {
+  std::istringstream in(entry);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+  return "";
+}
+
+TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
+  test::TempDir prefix;
+  test::ProcessOptions install;
+  install.argv = {CPOINT_CMAKE, "--install", CPOINT_BUILD_DIR, "--prefix", prefix.path()};
+  test::ProcessResult installed = test::run_process(install);
+  ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
+  const std::string entry = prefix.read("share/applications/cpoint-demo.desktop");
+  EXPECT_EQ(entry_value(entry, "Type"), "Application");
+  EXPECT_EQ(entry_value(entry, "Terminal"), "false");
+  EXPECT_EQ(entry_value(entry, "Icon"), "cpoint-demo");
+  EXPECT_TRUE(
+      std::filesystem::exists(prefix.file("share/icons/hicolor/scalable/apps/cpoint-demo.svg")));
+  // The program's folder holds its driver, and the command names the installed program.
+  const std::string folder = entry_value(entry, "Path");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/EGAVGA.BGI")) << folder;
+  const std::string exec = entry_value(entry, "Exec");
+  const std::string program = prefix.file("bin/cpoint-demo");
+  ASSERT_EQ(exec, "env CPOINT_DISPLAY=window \"" + program + "\"");
+
+  // Started as the desktop starts it: the command in the entry's folder, no terminal.
+  Desktop desktop(1024, 768);
+  test::XSession& x = *desktop.session;
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  WindowedProgram run(x, "CPOINT_DISPLAY=window", "'" + program + "'", folder);
+  ASSERT_TRUE(run.started()) << run.err();
+  run.key("3");
+  ASSERT_TRUE(wait_until([&] { return run.keys_read() == 1; }));
+  run.key("x");  // the picture's key
+  ASSERT_TRUE(wait_until([&] { return run.keys_read() == 2; }));
+  run.key("6");
+  EXPECT_TRUE(run.ended_with("0")) << run.status() << run.err();
+  EXPECT_NE(run.dir().read("rec/trace.txt").find("key 51\ngraphics 640 480\n"), std::string::npos)
+      << "the driver was found";
 }
 
 TEST(Window, OneThatCannotOpenIsAClearError) {
