@@ -102,6 +102,20 @@ void WindowDisplay::draw_text_now() {
   present();
 }
 
+void WindowDisplay::blink_now() {
+  const TextModeView text{kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_};
+  if (shown_.width_px != kTextCols * vga::kCellWidthPx ||
+      shown_.height_px != kTextRows * vga::kCellHeightPx || shown_.palette != kTextModeColors) {
+    draw_text_now();  // the window does not show this text yet
+    return;
+  }
+  const std::int64_t now = now_ms();
+  picture_ = shown_;  // the text as it stands, only its blinking cells drawn again
+  draw_blinking_cells(text, now, picture_);
+  next_blink_ms_ = vga::next_blink_change_ms(now);
+  present();
+}
+
 void WindowDisplay::enter_graphics(ReplyReader&) { handle_pending_events(); }
 
 void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
@@ -133,7 +147,7 @@ KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int t
     if (closed_) return KeySource::Status::end;
     std::int64_t now = now_ms();
     if (text_shown_ && now >= next_blink_ms_) {
-      draw_text_now();
+      blink_now();
       now = now_ms();
     }
     if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;

@@ -51,6 +51,7 @@ class WindowDisplay : public Display {
   void handle_pending_events();
   void handle(const SDL_Event& event);
   void draw_text_now();
+  void blink_now();
   // The picture into the window: only what changed since the last time, or everything after the
   // window itself changed.
   void present();
