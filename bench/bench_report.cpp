@@ -216,7 +216,7 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("blocks/ours", [](benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-      platform::BlockPresenter presenter(platform::ColorMode::truecolor);
+      platform::BlockPresenter presenter(platform::TerminalTraits{platform::ColorMode::truecolor});
       std::string out;
       presenter.present(fb, platform::TerminalSize{80, 25}, out);
       bytes = out.size();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "platform/block_presenter.h"
@@ -18,6 +17,7 @@ namespace {
 constexpr const char kEnterGraphics[] = "\x1b[?1049h\x1b[?25l";  // alternate screen, no cursor
 // Blank the alternate screen (images can outlive it), back to the normal one, cursor shown.
 constexpr const char kLeaveGraphics[] = "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h";
+// The terminal's own pen and a visible cursor, for the shell after the program.
 constexpr const char kTextRestore[] = "\x1b[0m\x1b[?25h";
 
 // When a terminal tells nothing of its pixels, its cells are taken to be 8 × 16, the PC's own
@@ -34,53 +34,46 @@ bool understands_kitty_query() {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics,
-                                 ColorMode colors)
+                                 const TerminalTraits& traits)
     : terminal_(std::move(terminal)),
       graphics_kind_(graphics),
-      colors_(colors),
+      traits_(traits),
+      give_back_(kTextRestore),
       size_(terminal_->size()),
-      text_renderer_(colors) {
+      text_renderer_(traits) {
   text_cols_ = size_.cols;
   text_rows_ = size_.rows;
-  signals::set_restore_bytes(kTextRestore);
+  prepare_restore_bytes();
   signals::install(terminal_->fd(), terminal_->saved_modes(), terminal_->raw_modes());
   terminal_->enter_raw_mode();
 }
 
 TerminalDisplay::~TerminalDisplay() {
   if (!shut_down_) {
+    send(give_back_);
     terminal_->restore_modes();
     signals::uninstall();
   }
 }
 
+void TerminalDisplay::prepare_restore_bytes() {
+  std::string bytes;
+  if (in_graphics_) {
+    presenter_->leave(bytes);
+    bytes += kLeaveGraphics;
+  }
+  bytes += give_back_;
+  signals::set_restore_bytes(bytes);
+}
+
 void TerminalDisplay::show_text(TextScreen& screen) {
   out_.clear();
-  const TerminalSize& size = size_;
-  const std::size_t cols = static_cast<std::size_t>(screen.cols());
-  if (text_grid_.cols() != screen.cols() || text_grid_.rows() != screen.rows()) {
-    text_grid_ = CellGrid(screen.cols(), screen.rows());
-    rendered_cells_.assign(cols * static_cast<std::size_t>(screen.rows()), TextCell{});
-    render_all_text_ = true;
-  }
-  rows_changed_.assign(static_cast<std::size_t>(screen.rows()), false);
-  bool any_changed = render_all_text_;
-  for (int r = 0; r < screen.rows(); ++r) {
-    TextCell* rendered = &rendered_cells_[static_cast<std::size_t>(r) * cols];
-    if (!render_all_text_ &&
-        std::memcmp(rendered, screen.row_cells(r), cols * sizeof(TextCell)) == 0)
-      continue;
-    std::copy(screen.row_cells(r), screen.row_cells(r) + cols, rendered);
-    view_text_row(screen, r, text_grid_);
-    rows_changed_[static_cast<std::size_t>(r)] = true;
-    any_changed = true;
-  }
-  render_all_text_ = false;
+  view_text_screen(screen, text_grid_);
   // Standard output writes to the same terminal, so the cursor may have moved since last time.
   text_renderer_.forget_cursor();
-  if (any_changed) text_renderer_.render(text_grid_, size.cols, size.rows, out_, &rows_changed_);
-  CursorPlace cursor{std::min(screen.cursor_col(), size.cols - 1),
-                     std::min(screen.cursor_row(), size.rows - 1)};
+  text_renderer_.render(text_grid_, size_.cols, size_.rows, out_);
+  CursorPlace cursor{std::min(screen.cursor_col(), size_.cols - 1),
+                     std::min(screen.cursor_row(), size_.rows - 1)};
   // Left alone when nothing changed: a prompt printed on standard output keeps its cursor.
   if (!out_.empty() || cursor != shown_cursor_)
     text_renderer_.move_cursor(cursor.col, cursor.row, out_);
@@ -96,10 +89,7 @@ std::vector<std::uint8_t> TerminalDisplay::enter_graphics() {
   if (!presenter_) typed = choose_presenter();
   presenter_->invalidate();
   text_renderer_.forget_cursor_and_pen();
-  std::string restore;
-  presenter_->leave(restore);
-  restore += kLeaveGraphics;
-  signals::set_restore_bytes(restore);
+  prepare_restore_bytes();
   return typed;
 }
 
@@ -108,7 +98,7 @@ std::vector<std::uint8_t> TerminalDisplay::enter_graphics() {
 // says nothing gets blocks.
 std::vector<std::uint8_t> TerminalDisplay::choose_presenter() {
   if (graphics_kind_ == GraphicsKind::blocks) {
-    presenter_ = std::make_unique<BlockPresenter>(colors_);
+    presenter_ = std::make_unique<BlockPresenter>(traits_);
     return {};
   }
   bool ask_kitty = graphics_kind_ == GraphicsKind::kitty ||
@@ -132,7 +122,7 @@ std::vector<std::uint8_t> TerminalDisplay::choose_presenter() {
     case GraphicsKind::sixel:
       presenter_ = std::make_unique<SixelPresenter>(r.sixel_max_width_px, r.sixel_max_height_px);
       break;
-    default: presenter_ = std::make_unique<BlockPresenter>(colors_); break;
+    default: presenter_ = std::make_unique<BlockPresenter>(traits_); break;
   }
   // Whatever a terminal printed of queries it did not understand goes with the next frame.
   send("\x1b[2J");
@@ -162,7 +152,7 @@ void TerminalDisplay::leave_graphics() {
   in_graphics_ = false;
   text_renderer_.forget_cursor_and_pen();
   shown_cursor_ = CursorPlace{};
-  signals::set_restore_bytes(kTextRestore);
+  prepare_restore_bytes();
 }
 
 void TerminalDisplay::handle_events(unsigned events) {
@@ -173,7 +163,6 @@ void TerminalDisplay::handle_events(unsigned events) {
   }
   if (events & (signals::kResized | signals::kContinued)) {
     size_ = terminal_->size();
-    render_all_text_ = true;
     text_renderer_.invalidate();
     text_renderer_.forget_cursor_and_pen();
     if (presenter_) presenter_->invalidate();
@@ -184,7 +173,7 @@ void TerminalDisplay::shutdown(TextScreen& screen) {
   if (shut_down_) return;
   if (in_graphics_) leave_graphics();
   show_text(screen);
-  send(kTextRestore);
+  send(give_back_);
   terminal_->restore_modes();
   signals::uninstall();
   shut_down_ = true;

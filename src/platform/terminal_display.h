@@ -15,7 +15,8 @@ namespace platform {
 
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics, ColorMode colors);
+  TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics,
+                  const TerminalTraits& traits);
   ~TerminalDisplay() override;
 
   int text_cols() const override { return text_cols_; }
@@ -40,20 +41,18 @@ class TerminalDisplay : public Display {
   // The terminal's size, its pixels filled in from what it said when asked, or guessed.
   TerminalSize graphics_size() const;
   void send(const std::string& bytes) { terminal_->write_all(bytes); }
+  // What a signal that ends or stops the process writes to give the terminal back, as it is now.
+  void prepare_restore_bytes();
 
   std::unique_ptr<Terminal> terminal_;
   GraphicsKind graphics_kind_;
-  ColorMode colors_;
+  TerminalTraits traits_;
+  std::string give_back_;  // the terminal's own cursor, pen and keys again
   int text_cols_;
   int text_rows_;
   TerminalSize size_;  // read at start and again at every resize
   CellRenderer text_renderer_;
-  // The text screen as it was last rendered, in the PC's cells and as terminal cells: a row that
-  // has not changed since is neither converted nor compared again.
-  std::vector<TextCell> rendered_cells_;
-  CellGrid text_grid_;
-  std::vector<bool> rows_changed_;
-  bool render_all_text_ = true;
+  CellGrid text_grid_;  // the text screen as terminal cells, kept to spare an allocation a pass
   CursorPlace shown_cursor_;
   std::unique_ptr<GraphicsPresenter> presenter_;
   int cell_width_px_ = 0;  // from the terminal's replies; 0 if it did not say

@@ -46,7 +46,7 @@ TEST(BlockPresenter, ALargerTerminalShowsPixelForHalfCellAndBlackAround) {
 
 TEST(BlockPresenter, TheBytesItSendsShowTheCells) {
   Framebuffer fb = small_picture();
-  BlockPresenter presenter(ColorMode::truecolor);
+  BlockPresenter presenter(TerminalTraits{ColorMode::truecolor});
   test::VirtualTerminal vt(8, 2);
   std::string out;
   presenter.present(fb, TerminalSize{8, 2}, out);

@@ -105,7 +105,7 @@ TEST(TerminalProbe, ThePresenterFollowsTheReplies) {
     SCOPED_TRACE(c.name);
     TerminalPeer peer(c.reply, 5);
     TerminalDisplay display(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
-                            ColorMode::truecolor);
+                            TerminalTraits{ColorMode::truecolor});
     std::vector<std::uint8_t> typed = display.enter_graphics();
     ASSERT_NE(display.presenter(), nullptr);
     EXPECT_STREQ(display.presenter()->name(), c.presenter);
@@ -140,7 +140,7 @@ TEST(TerminalProbe, KeysTypedAmongTheRepliesAreKept) {
 TEST(TerminalProbe, ASilentTerminalGetsBlocksWithinTheTimeLimit) {
   TerminalPeer peer("", -1);
   TerminalDisplay display(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
-                          ColorMode::truecolor);
+                          TerminalTraits{ColorMode::truecolor});
   auto start = std::chrono::steady_clock::now();
   display.enter_graphics();
   auto waited = std::chrono::steady_clock::now() - start;
@@ -156,7 +156,7 @@ TEST(TerminalProbe, TheLinuxConsoleIsNotAskedForKitty) {
   {
     TerminalPeer peer("\x1b[?6c", 0);
     TerminalDisplay display(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
-                            ColorMode::ansi16);
+                            TerminalTraits{ColorMode::ansi16});
     display.enter_graphics();
     EXPECT_STREQ(display.presenter()->name(), "blocks");
     EXPECT_EQ(peer.received().find("\x1b_G"), std::string::npos);
@@ -178,7 +178,7 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   Machine::Hardware hardware;
   hardware.keys = std::make_unique<FdKeySource>(slave, signals::wake_fd());
   hardware.display = std::make_unique<TerminalDisplay>(
-      Terminal::adopt(slave), GraphicsKind::automatic, ColorMode::truecolor);
+      Terminal::adopt(slave), GraphicsKind::automatic, TerminalTraits{ColorMode::truecolor});
   Machine::install(std::make_unique<Machine>(std::move(hardware)));
   std::int16_t driver = 0, mode = 0;
   initgraph(&driver, &mode, "");
