@@ -150,6 +150,9 @@ void TerminalDisplay::leave_graphics() {
   out_ += kLeaveGraphics;
   send(out_);
   in_graphics_ = false;
+  // What the text screen shows now depends on the terminal: its own main screen as it was, or,
+  // without a second screen (the Linux console, GNU screen as it comes), nothing. Draw it all.
+  text_renderer_.invalidate();
   text_renderer_.forget_cursor_and_pen();
   shown_cursor_ = CursorPlace{};
   prepare_restore_bytes();

@@ -126,3 +126,35 @@ TEST(ProgramTerminal, RedirectedStandardOutputTakesTheReportAndLeavesTheScreen) 
 }
 
 }  // namespace
+
+namespace {
+
+// The Linux console and terminals set up without a second screen (tmux and GNU screen with it
+// off, xterm with titeInhibit) show the picture over the main screen and are blank after it:
+// the main screen comes back whole, and stays after 6 with the cursor visible below it.
+TEST(ProgramTerminal, WithoutASecondScreenTheMainScreenComesBackAfterAPicture) {
+  for (const char* term : {"tmux-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    test::Tmux tmux(80, 25, "set -g alternate-screen off");
+    tmux.dir().put_driver_file();
+    tmux.start(std::string("env CPOINT_GRAPHICS=blocks TERM=") + term + " " + kProgram,
+               tmux.dir().path());
+    ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
+    for (const char* item : {"3", "1"}) {
+      tmux.send_keys(item, true);
+      ASSERT_TRUE(tmux.wait_for(
+          [](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
+      EXPECT_FALSE(test::shows_main_screen(tmux.capture())) << "the picture is over the menu";
+      tmux.send_keys("x", true);
+      ASSERT_TRUE(tmux.wait_for(test::shows_main_screen)) << tmux.capture();
+      expect_main_screen(tmux.capture());
+    }
+    tmux.send_keys("6", true);
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    expect_main_screen(tmux.capture());
+    EXPECT_EQ(tmux.cursor(), (std::pair<int, int>{0, 8}));
+    EXPECT_TRUE(tmux.cursor_visible());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The text screen through a pseudo-terminal into a terminal emulator: what a person sees on each
+// kind of terminal at the menu, after a picture and after the end.
+#include "platform/terminal_display.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text_view.h"
+#include "support/pictures.h"
+#include "support/pty_peer.h"
+#include "support/virtual_terminal.h"
+
+namespace platform {
+namespace {
+
+struct Kind {
+  const char* name;
+  TerminalTraits traits;
+  test::VirtualTerminal::Kind terminal;
+};
+const Kind kKinds[] = {
+    {"xterm", {ColorMode::truecolor, true, false}, {true, true}},
+    {"GNU screen", {ColorMode::ansi16, false, false}, {false, true}},
+    {"no second screen", {ColorMode::truecolor, true, false}, {true, false}},
+    {"the Linux console", {ColorMode::ansi16, true, true}, {true, false}},
+};
+
+// What the menu draws on each pass.
+void draw_main_screen(TextScreen& screen) {
+  screen.textbackground(8);
+  screen.clear();
+  screen.textcolor(7);
+  screen.write("  Laboratornaya rabota   2  \r\n");
+  screen.write("    Zadanie: Realizovat class cpoint.\r\n");
+  screen.write("                           1 - cpoint point1\r\n");
+  screen.textcolor(2);
+}
+
+void expect_shows(const test::VirtualTerminal& vt, const TextScreen& screen) {
+  CellGrid want;
+  view_text_screen(screen, want);
+  for (int r = 0; r < want.rows(); ++r)
+    for (int c = 0; c < want.cols(); ++c)
+      ASSERT_TRUE(looks_same(vt.screen().at(c, r), want.at(c, r)))
+          << "cell " << c << "," << r << " shows U+" << std::hex
+          << static_cast<int>(vt.screen().at(c, r).glyph);
+  EXPECT_EQ(vt.cursor_col(), screen.cursor_col());
+  EXPECT_EQ(vt.cursor_row(), screen.cursor_row());
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_FALSE(vt.alternate_screen());
+}
+
+// Without a second screen the terminal is blank after the picture, whatever it showed before:
+// the whole text screen has to be drawn again, then the program's end leaves it standing.
+TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTerminal) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    test::PtyPeer peer(80, 25);
+    TextScreen screen(80, 25);
+    {
+      TerminalDisplay display(Terminal::adopt(peer.take_near_end()), GraphicsKind::blocks,
+                              kind.traits);
+      draw_main_screen(screen);
+      display.show_text(screen);
+      display.enter_graphics();
+      display.show_graphics(test::item_three_picture());
+      screen.mode_switched();
+      display.leave_graphics();
+      draw_main_screen(screen);
+      display.show_text(screen);
+      display.shutdown(screen);
+    }
+    test::VirtualTerminal vt(80, 25, kind.terminal);
+    ASSERT_EQ(vt.feed(peer.received()), "");
+    expect_shows(vt, screen);
+  }
+}
+
+}  // namespace
+}  // namespace platform
