@@ -19,6 +19,10 @@ constexpr const char kEnterGraphics[] = "\x1b[?1049h\x1b[?25l";  // alternate sc
 constexpr const char kLeaveGraphics[] = "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h";
 // The terminal's own pen and a visible cursor, for the shell after the program.
 constexpr const char kTextRestore[] = "\x1b[0m\x1b[?25h";
+// Alt sent as Esc and then the key (xterm's mode 1036; some terminals set the eighth bit instead),
+// with the terminal's own setting saved first and put back at the end.
+constexpr const char kTakeAltKeys[] = "\x1b[?1036s\x1b[?1036h";
+constexpr const char kGiveAltKeysBack[] = "\x1b[?1036r";
 
 // When a terminal tells nothing of its pixels, its cells are taken to be 8 × 16, the PC's own
 // text-mode character cell and a common size of terminal fonts.
@@ -38,7 +42,8 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKin
     : terminal_(std::move(terminal)),
       graphics_kind_(graphics),
       traits_(traits),
-      give_back_(kTextRestore),
+      take_keys_(traits.linux_console ? "" : kTakeAltKeys),
+      give_back_(std::string(kTextRestore) + (traits.linux_console ? "" : kGiveAltKeysBack)),
       size_(terminal_->size()),
       text_renderer_(traits) {
   text_cols_ = size_.cols;
@@ -46,6 +51,7 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKin
   prepare_restore_bytes();
   signals::install(terminal_->fd(), terminal_->saved_modes(), terminal_->raw_modes());
   terminal_->enter_raw_mode();
+  send(take_keys_);
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -162,6 +168,7 @@ void TerminalDisplay::handle_events(unsigned events) {
   if (events & signals::kContinued) {
     // Back from a stop: the shell had the terminal. Take its modes and screen again.
     terminal_->enter_raw_mode();
+    send(take_keys_);
     if (in_graphics_) send(kEnterGraphics);
   }
   if (events & (signals::kResized | signals::kContinued)) {

@@ -47,6 +47,7 @@ class TerminalDisplay : public Display {
   std::unique_ptr<Terminal> terminal_;
   GraphicsKind graphics_kind_;
   TerminalTraits traits_;
+  std::string take_keys_;  // asks for the keys the way the keyboard decodes them
   std::string give_back_;  // the terminal's own cursor, pen and keys again
   int text_cols_;
   int text_rows_;

@@ -1,9 +1,10 @@
 // The text screen through a pseudo-terminal into a terminal emulator: what a person sees on each
-// kind of terminal at the menu, after a picture and after the end.
+// kind of terminal at the menu, after a picture and after the end, and the modes given back.
 #include "platform/terminal_display.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/signals.h"
 #include "platform/text_view.h"
 #include "support/pictures.h"
 #include "support/pty_peer.h"
@@ -72,6 +73,33 @@ TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTermina
     test::VirtualTerminal vt(80, 25, kind.terminal);
     ASSERT_EQ(vt.feed(peer.received()), "");
     expect_shows(vt, screen);
+  }
+}
+
+// Alt is asked to come as Esc and the key while the program runs, and the terminal's own way is
+// put back at the end and taken again after a stop; the Linux console is told none of it.
+TEST(TerminalDisplay, AltIsTakenAsEscapeAndGivenBack) {
+  for (const Kind& kind : {kKinds[0], kKinds[3]}) {
+    SCOPED_TRACE(kind.name);
+    test::PtyPeer peer(80, 25);
+    TextScreen screen(80, 25);
+    std::string at_start, after_continue;
+    {
+      TerminalDisplay display(Terminal::adopt(peer.take_near_end()), GraphicsKind::blocks,
+                              kind.traits);
+      at_start = peer.received();
+      display.handle_events(signals::kContinued);
+      after_continue = peer.received().substr(at_start.size());
+      display.shutdown(screen);
+    }
+    std::string all = peer.received();
+    if (kind.traits.linux_console) {
+      EXPECT_EQ(all.find("1036"), std::string::npos);
+    } else {
+      EXPECT_EQ(at_start, "\x1b[?1036s\x1b[?1036h");
+      EXPECT_EQ(after_continue, "\x1b[?1036s\x1b[?1036h");
+      EXPECT_TRUE(all.ends_with("\x1b[?1036r")) << all;
+    }
   }
 }
 
