@@ -72,12 +72,28 @@ void TerminalDisplay::prepare_restore_bytes() {
   signals::set_restore_bytes(bytes);
 }
 
+bool TerminalDisplay::same_as_drawn(const TextScreen& screen) {
+  const auto cols = static_cast<std::size_t>(screen.cols());
+  const std::size_t cells = cols * static_cast<std::size_t>(screen.rows());
+  bool same = drawn_cells_.size() == cells;
+  if (!same) drawn_cells_.resize(cells);
+  for (int r = 0; r < screen.rows(); ++r) {
+    TextCell* drawn = &drawn_cells_[static_cast<std::size_t>(r) * cols];
+    if (same && std::equal(drawn, drawn + cols, screen.row_cells(r))) continue;
+    same = false;
+    std::copy(screen.row_cells(r), screen.row_cells(r) + cols, drawn);
+  }
+  return same;
+}
+
 void TerminalDisplay::show_text(TextScreen& screen) {
   out_.clear();
-  view_text_screen(screen, text_grid_);
   // Standard output writes to the same terminal, so the cursor may have moved since last time.
   text_renderer_.forget_cursor();
-  text_renderer_.render(text_grid_, size_.cols, size_.rows, out_);
+  if (!same_as_drawn(screen)) {
+    view_text_screen(screen, text_grid_);
+    text_renderer_.render(text_grid_, size_.cols, size_.rows, out_);
+  }
   CursorPlace cursor{std::min(screen.cursor_col(), size_.cols - 1),
                      std::min(screen.cursor_row(), size_.rows - 1)};
   // Left alone when nothing changed: a prompt printed on standard output keeps its cursor.
@@ -159,6 +175,7 @@ void TerminalDisplay::leave_graphics() {
   // What the text screen shows now depends on the terminal: its own main screen as it was, or,
   // without a second screen (the Linux console, GNU screen as it comes), nothing. Draw it all.
   text_renderer_.invalidate();
+  drawn_cells_.clear();
   text_renderer_.forget_cursor_and_pen();
   shown_cursor_ = CursorPlace{};
   prepare_restore_bytes();
@@ -174,6 +191,7 @@ void TerminalDisplay::handle_events(unsigned events) {
   if (events & (signals::kResized | signals::kContinued)) {
     size_ = terminal_->size();
     text_renderer_.invalidate();
+    drawn_cells_.clear();
     text_renderer_.forget_cursor_and_pen();
     if (presenter_) presenter_->invalidate();
   }

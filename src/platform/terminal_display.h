@@ -41,6 +41,8 @@ class TerminalDisplay : public Display {
   // The terminal's size, its pixels filled in from what it said when asked, or guessed.
   TerminalSize graphics_size() const;
   void send(const std::string& bytes) { terminal_->write_all(bytes); }
+  // Whether the text screen holds exactly what was drawn last; if not, it is noted as drawn now.
+  bool same_as_drawn(const TextScreen& screen);
   // What a signal that ends or stops the process writes to give the terminal back, as it is now.
   void prepare_restore_bytes();
 
@@ -54,6 +56,9 @@ class TerminalDisplay : public Display {
   TerminalSize size_;  // read at start and again at every resize
   CellRenderer text_renderer_;
   CellGrid text_grid_;  // the text screen as terminal cells, kept to spare an allocation a pass
+  // The PC's cells as they were last drawn: a key wait that finds them unchanged (every pass of
+  // the menu) neither converts nor compares the screen again. Empty: draw it.
+  std::vector<TextCell> drawn_cells_;
   CursorPlace shown_cursor_;
   std::unique_ptr<GraphicsPresenter> presenter_;
   int cell_width_px_ = 0;  // from the terminal's replies; 0 if it did not say

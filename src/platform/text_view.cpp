@@ -11,7 +11,15 @@ Cell text_cell_look(const TextCell& cell) {
 
 void view_text_row(const TextScreen& screen, int row, CellGrid& out) {
   const TextCell* cells = screen.row_cells(row);
-  for (int c = 0; c < screen.cols(); ++c) out.at(c, row) = text_cell_look(cells[c]);
+  // Field by field, in place: a whole cell built first and copied in costs the store of every
+  // byte twice, and this runs for the whole screen at every key wait.
+  for (int c = 0; c < screen.cols(); ++c) {
+    Cell& cell = out.at(c, row);
+    cell.glyph = cp437_to_unicode(cells[c].ch);
+    cell.fg = kTextModeColors[cells[c].attr & 0x0F];
+    cell.bg = kTextModeColors[(cells[c].attr >> 4) & 0x07];
+    cell.blink = (cells[c].attr & 0x80) != 0;
+  }
 }
 
 void view_text_screen(const TextScreen& screen, CellGrid& out) {
