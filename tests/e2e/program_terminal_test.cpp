@@ -9,6 +9,7 @@
 #include "support/screen_text.h"
 #include "support/stty.h"
 #include "support/tmux.h"
+#include "support/virtual_terminal.h"
 
 namespace {
 
@@ -155,6 +156,42 @@ TEST(ProgramTerminal, WithoutASecondScreenTheMainScreenComesBackAfterAPicture) {
     EXPECT_EQ(tmux.cursor(), (std::pair<int, int>{0, 8}));
     EXPECT_TRUE(tmux.cursor_visible());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// GNU screen as it comes erases in its own colours and has no second screen: the menu must be
+// black and the picture brown in every cell, not only behind what is written, before and after.
+TEST(ProgramTerminal, InGnuScreenEveryCellShowsItsColour) {
+  test::Tmux tmux(80, 25);
+  tmux.dir().put_driver_file();
+  tmux.dir().write("screenrc", "startup_message off\nterm screen\nescape ^Tt\n");
+  tmux.start("SCREENDIR='" + tmux.dir().file("screens") +
+                 "' screen -c screenrc env CPOINT_GRAPHICS=blocks " + kProgram,
+             tmux.dir().path());
+  auto no_unpainted_cell = [&tmux](const char* what) {
+    platform::CellGrid cells = test::cells_of_capture(tmux.capture(true), 80, 25);
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c)
+        ASSERT_NE(cells.at(c, r).bg, test::VirtualTerminal::kOwnBackground)
+            << what << ": cell " << c << "," << r << " has the terminal's own background";
+  };
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
+  no_unpainted_cell("the main screen");
+  tmux.send_keys("3", true);
+  ASSERT_TRUE(
+      tmux.wait_for([](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
+  no_unpainted_cell("the picture");
+  platform::CellGrid picture = test::cells_of_capture(tmux.capture(true), 80, 25);
+  EXPECT_EQ(picture.at(0, 0).bg, platform::kTextModeColors[6]);
+  tmux.send_keys("x", true);
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
+  expect_main_screen(tmux.capture());
+  no_unpainted_cell("the main screen after the picture");
+  tmux.send_keys("6", true);
+  EXPECT_EQ(tmux.wait_exit(), 0);
 }
 
 }  // namespace
