@@ -195,3 +195,26 @@ TEST(ProgramTerminal, InGnuScreenEveryCellShowsItsColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editor's shell buffer says TERM=dumb: escape sequences would show as garbage there. The
+// program says so in one line and ends with status 2 before it draws anything; without a screen
+// it runs there all the same.
+TEST(ProgramTerminal, ATerminalThatCannotPlaceItsCursorIsRefusedBeforeAnythingIsDrawn) {
+  test::Tmux tmux(200, 10);
+  tmux.dir().put_driver_file();
+  tmux.start("env TERM=dumb " + kProgram + "; echo status=$?; printf 6 | env TERM=dumb " +
+                 "CPOINT_DISPLAY=none " + kProgram + "; echo status=$?",
+             tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for_text("status=0"));
+  std::vector<std::string> shown = test::screen_lines(tmux.capture());
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0],
+            "cpoint-demo: the terminal (TERM=dumb) cannot place its cursor, so it cannot show the "
+            "PC's screen (CPOINT_DISPLAY=none runs the program without a screen)");
+  EXPECT_EQ(shown[1], "status=2");
+  EXPECT_EQ(shown[2], "status=0");
+}
+
+}  // namespace
