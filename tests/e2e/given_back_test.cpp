@@ -21,6 +21,7 @@ struct WayOut {
   const char* then_shows;  // what the terminal shows once they have been typed
   int signal;              // sent then, or 0
   int status;              // exit status, or the signal that ended it
+  bool in_graphics = false;
 };
 
 TEST(GivenBack, EveryWayOutGivesTheTerminalBack) {
@@ -28,7 +29,7 @@ TEST(GivenBack, EveryWayOutGivesTheTerminalBack) {
       {"6 at the menu", true, "6", nullptr, 0, 0},
       {"exit after a graphics error", false, "3x", "halt:", 0, 1},
       {"SIGTERM at the menu", true, "", nullptr, SIGTERM, SIGTERM},
-      {"SIGHUP during a picture", true, "3", "\u2580", SIGHUP, SIGHUP},
+      {"SIGHUP during a picture", true, "3", "\u2580", SIGHUP, SIGHUP, true},
   };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);
@@ -41,7 +42,9 @@ TEST(GivenBack, EveryWayOutGivesTheTerminalBack) {
     ASSERT_TRUE(peer.wait_for("6 - Exit"));
     EXPECT_TRUE(peer.received().starts_with(kTakeAlt));
     peer.type(way.keys);
-    if (way.then_shows != nullptr) ASSERT_TRUE(peer.wait_for(way.then_shows));
+    if (way.then_shows != nullptr) {
+      ASSERT_TRUE(peer.wait_for(way.then_shows));
+    }
     if (way.signal != 0) kill(pid, way.signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -54,8 +57,9 @@ TEST(GivenBack, EveryWayOutGivesTheTerminalBack) {
     }
     std::string all = peer.received();
     EXPECT_TRUE(all.ends_with(kGiveBack)) << all.substr(all.size() > 80 ? all.size() - 80 : 0);
-    if (way.then_shows != nullptr && std::string(way.then_shows) == "\u2580")
+    if (way.in_graphics) {
       EXPECT_NE(all.find("\x1b[?1049l", all.find("\u2580")), std::string::npos);
+    }
   }
 }
 
