@@ -65,7 +65,7 @@ TerminalDisplay::~TerminalDisplay() {
 void TerminalDisplay::prepare_restore_bytes() {
   std::string bytes;
   if (in_graphics_) {
-    presenter_->leave(bytes);
+    if (presenter_) presenter_->leave(bytes);
     bytes += kLeaveGraphics;
   }
   bytes += give_back_;
