@@ -25,6 +25,11 @@ const Kind kKinds[] = {
     {"the Linux console", {ColorMode::ansi16, true, true}, {true, false}},
 };
 
+// Blocks are shown without asking the terminal anything.
+struct NoReplies : ReplyReader {
+  std::optional<TerminalReply> wait_reply(int) override { return std::nullopt; }
+};
+
 // What the menu draws on each pass.
 void draw_main_screen(TextScreen& screen) {
   screen.textbackground(8);
@@ -62,7 +67,8 @@ TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTermina
                               kind.traits);
       draw_main_screen(screen);
       display.show_text(screen);
-      display.enter_graphics();
+      NoReplies no_replies;
+      display.enter_graphics(no_replies);
       display.show_graphics(test::item_three_picture());
       screen.mode_switched();
       display.leave_graphics();
