@@ -82,6 +82,7 @@ Machine::Machine(Hardware hardware)
       screen_(display_ ? display_->text_cols() : 80, display_ ? display_->text_rows() : 25),
       keyboard_(std::move(hardware.keys)) {
   if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
+  if (display_) display_->start(keyboard_);
 }
 
 Machine::~Machine() { shutdown(); }

@@ -74,6 +74,17 @@ void TerminalDisplay::prepare_restore_bytes() {
   signals::set_restore_bytes(bytes);
 }
 
+// A terminal that tells the colour of its palette's entry 255 has 256 colours, and shows the PC's
+// brown as brown rather than as ANSI colour 3, which some palettes make yellow.
+void TerminalDisplay::start(ReplyReader& replies) {
+  if (!worth_asking_for_256_colors(traits_)) return;
+  ProbeQuestions questions;
+  questions.palette_256 = true;
+  if (!probe_terminal(*terminal_, replies, questions, size_.cols, size_.rows).palette_256) return;
+  traits_.colors = ColorMode::palette256;
+  text_renderer_ = CellRenderer(traits_);
+}
+
 bool TerminalDisplay::same_as_drawn(const TextScreen& screen) {
   const auto cols = static_cast<std::size_t>(screen.cols());
   const std::size_t cells = cols * static_cast<std::size_t>(screen.rows());

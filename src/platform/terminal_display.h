@@ -22,6 +22,7 @@ class TerminalDisplay : public Display {
 
   int text_cols() const override { return text_cols_; }
   int text_rows() const override { return text_rows_; }
+  void start(ReplyReader& replies) override;
   void show_text(TextScreen& screen) override;
   void enter_graphics(ReplyReader& replies) override;
   void show_graphics(const Framebuffer& framebuffer) override;

@@ -32,6 +32,10 @@ TerminalTraits terminal_traits(std::string_view colorterm, std::string_view term
   return traits;
 }
 
+bool worth_asking_for_256_colors(const TerminalTraits& traits) {
+  return traits.colors == ColorMode::ansi16 && !traits.linux_console;
+}
+
 std::string why_terminal_cannot_show(std::string_view term, const TerminfoEntry& entry) {
   const std::string tail =
       ", so it cannot show the PC's screen (CPOINT_DISPLAY=none runs the "

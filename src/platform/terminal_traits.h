@@ -24,6 +24,10 @@ struct TerminalTraits {
 TerminalTraits terminal_traits(std::string_view colorterm, std::string_view term,
                                const TerminfoEntry& entry);
 
+// Sixteen colours by its description, yet many such terminals have 256 (xterm says TERM=xterm):
+// worth asking, except the Linux console, which is asked nothing.
+bool worth_asking_for_256_colors(const TerminalTraits& traits);
+
 // Empty when a terminal of this kind can show the PC's screen; else one line that says why not.
 std::string why_terminal_cannot_show(std::string_view term, const TerminfoEntry& entry);
 

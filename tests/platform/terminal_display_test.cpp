@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/text_view.h"
 #include "support/pictures.h"
@@ -106,6 +107,51 @@ TEST(TerminalDisplay, AltIsTakenAsEscapeAndGivenBack) {
       EXPECT_EQ(after_continue, "\x1b[?1036s\x1b[?1036h");
       EXPECT_TRUE(all.ends_with("\x1b[?1036r")) << all;
     }
+  }
+}
+
+// Sixteen colours by its description: the terminal is asked, once before anything is drawn,
+// whether it has a palette entry 255. One that tells its colour has 256 colours, and the PC's
+// brown is sent as the palette's brown (130), not as ANSI colour 3 (43), which some make yellow.
+TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
+  const TerminalTraits ansi16{ColorMode::ansi16, true, false};
+  struct Case {
+    const char* name;
+    TerminalTraits traits;
+    std::string answers;
+    bool asked;
+    const char* brown;
+  } cases[] = {
+      {"xterm", ansi16, "\x1b]4;255;rgb:eeee/eeee/eeee\x07\x1b[?64;1;2c", true, "48;5;130m"},
+      {"ended by ST", ansi16, "\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?62;c", true, "48;5;130m"},
+      {"GNU screen, which does not tell it", ansi16, "\x1b[?1;2c", true, ";43m"},
+      {"another entry", ansi16, "\x1b]4;7;rgb:aaaa/aaaa/aaaa\x07\x1b[?1;2c", true, ";43m"},
+      {"after the attributes", ansi16, "\x1b[?1;2c\x1b]4;255;rgb:eeee/eeee/eeee\x07", true, ";43m"},
+      {"the Linux console", {ColorMode::ansi16, true, true}, "", false, ";43m"},
+      {"256 colours by its description",
+       {ColorMode::palette256, true, false},
+       "",
+       false,
+       "48;5;130m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PtyPeer peer(80, 25);
+    const int tty = peer.take_near_end();
+    Keyboard keyboard(std::make_unique<FdKeySource>(tty, -1));
+    TextScreen screen(80, 25);
+    {
+      TerminalDisplay display(Terminal::adopt(tty), GraphicsKind::blocks, c.traits);
+      peer.type(c.answers);
+      display.start(keyboard);
+      screen.textbackground(6);
+      screen.clear();
+      display.show_text(screen);
+      display.shutdown(screen);
+    }
+    const std::string received = peer.received();
+    EXPECT_EQ(received.find("\x1b]4;255;?") != std::string::npos, c.asked);
+    EXPECT_NE(received.find(c.brown), std::string::npos) << received;
   }
 }
 

@@ -76,5 +76,13 @@ TEST(TerminalTraits, ATerminalThatCannotPlaceItsCursorCannotShowTheScreen) {
             std::string::npos);
 }
 
+TEST(TerminalTraits, SixteenColoursAreWorthAskingAboutExceptOnTheLinuxConsole) {
+  EXPECT_TRUE(worth_asking_for_256_colors({ColorMode::ansi16, true, false}));
+  EXPECT_TRUE(worth_asking_for_256_colors({ColorMode::ansi16, false, false}));
+  EXPECT_FALSE(worth_asking_for_256_colors({ColorMode::ansi16, true, true}));
+  EXPECT_FALSE(worth_asking_for_256_colors({ColorMode::palette256, true, false}));
+  EXPECT_FALSE(worth_asking_for_256_colors({ColorMode::truecolor, false, false}));
+}
+
 }  // namespace
 }  // namespace platform
