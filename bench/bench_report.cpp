@@ -30,6 +30,7 @@
 #include "platform/key_source.h"
 #include "platform/kitty_presenter.h"
 #include "platform/machine.h"
+#include "platform/png_encoder.h"
 #include "platform/sixel_presenter.h"
 #include "pty_session.h"
 #include "support/pictures.h"
@@ -176,6 +177,14 @@ std::size_t libsixel_encode(const platform::IndexImage& image, const platform::P
   return bytes;
 }
 
+platform::IndexImage at_its_own_size(const platform::Framebuffer& fb) {
+  return platform::IndexImage{
+      fb.width(), fb.height(),
+      std::vector<std::uint8_t>(fb.pixels(),
+                                fb.pixels() + static_cast<std::size_t>(fb.width()) *
+                                                  static_cast<std::size_t>(fb.height()))};
+}
+
 class AlwaysAKey : public platform::KeySource {
  public:
   Status read(std::vector<std::uint8_t>& out, int timeout_ms) override {
@@ -187,13 +196,14 @@ class AlwaysAKey : public platform::KeySource {
 
 void register_benchmarks() {
   static const platform::Framebuffer fb = test::item_three_picture();
-  static const platform::IndexImage image = platform::scale_picture(fb, platform::Fit{});
+  static const platform::IndexImage image = at_its_own_size(fb);
   static const platform::Palette colors = fb.shown_colors();
 
   benchmark::RegisterBenchmark("sixel/ours", [](benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-      std::string s = platform::encode_sixel(image, colors);
+      std::string s;
+      platform::encode_sixel(image.view(), colors, s);
       bytes = s.size();
       benchmark::DoNotOptimize(s.data());
     }
@@ -207,7 +217,8 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("kitty/ours", [](benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-      std::string s = platform::encode_kitty(image, colors);
+      std::string s;
+      platform::encode_kitty(platform::encode_png(image.view(), colors), {}, s);
       bytes = s.size();
       benchmark::DoNotOptimize(s.data());
     }
@@ -218,7 +229,7 @@ void register_benchmarks() {
     for (auto _ : state) {
       platform::BlockPresenter presenter(platform::TerminalTraits{platform::ColorMode::truecolor});
       std::string out;
-      presenter.present(fb, platform::TerminalSize{80, 25}, out);
+      presenter.present(fb, platform::TerminalSize{80, 25}, {}, out);
       bytes = out.size();
       benchmark::DoNotOptimize(out.data());
     }
@@ -268,14 +279,14 @@ void frames_and_pixels() {
   const Measured& ours = g_measured["sixel/ours"];
   const Measured& lib = g_measured["sixel/libsixel"];
   static const platform::Framebuffer fb = test::item_three_picture();
-  platform::IndexImage image = platform::scale_picture(fb, platform::Fit{});
+  platform::IndexImage image = at_its_own_size(fb);
   double smallest_lib =
       static_cast<double>(libsixel_encode(image, fb.shown_colors(), SIXEL_ENCODEPOLICY_SIZE));
   add("sixel frame of item 3, size", ours.counters.at("bytes"), smallest_lib, "B",
       "<= libsixel (its smallest)", ours.counters.at("bytes") <= smallest_lib, 0);
   add("sixel frame of item 3, encoding", ours.ns / 1e3, lib.ns / 1e3, "us", "< libsixel",
       ours.ns < lib.ns);
-  add("kitty frame of item 3, size (zlib)", g_measured["kitty/ours"].counters.at("bytes"), -1, "B",
+  add("kitty frame of item 3, size (PNG)", g_measured["kitty/ours"].counters.at("bytes"), -1, "B",
       "reported", true, 0);
   add("kitty frame of item 3, encoding", g_measured["kitty/ours"].ns / 1e3, -1, "us", "reported",
       true);

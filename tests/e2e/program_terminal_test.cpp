@@ -185,7 +185,7 @@ TEST(ProgramTerminal, InGnuScreenEveryCellShowsItsColour) {
       tmux.wait_for([](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
   no_unpainted_cell("the picture");
   platform::CellGrid picture = test::cells_of_capture(tmux.capture(true), 80, 25);
-  EXPECT_EQ(picture.at(0, 0).bg, platform::kTextModeColors[6]);
+  EXPECT_EQ(picture.at(40, 12).bg, platform::kTextModeColors[6]) << "the middle of the picture";
   tmux.send_keys("x", true);
   ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   expect_main_screen(tmux.capture());
