@@ -16,20 +16,20 @@ const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1036r";
 
 struct WayOut {
   const char* name;
-  bool driver_file;
-  const char* keys;        // typed once the main screen is up, each waited for
+  const char* keys;        // typed once the main screen is up
   const char* then_shows;  // what the terminal shows once they have been typed
   int signal;              // sent then, or 0
   int status;              // exit status, or the signal that ended it
-  bool in_graphics = false;
+  bool driver_file;
+  bool in_graphics;
 };
 
 TEST(GivenBack, EveryWayOutGivesTheTerminalBack) {
   const WayOut ways[] = {
-      {"6 at the menu", true, "6", nullptr, 0, 0},
-      {"exit after a graphics error", false, "3x", "halt:", 0, 1},
-      {"SIGTERM at the menu", true, "", nullptr, SIGTERM, SIGTERM},
-      {"SIGHUP during a picture", true, "3", "\u2580", SIGHUP, SIGHUP, true},
+      {"6 at the menu", "6", nullptr, 0, 0, true, false},
+      {"exit after a graphics error", "3x", "halt:", 0, 1, false, false},
+      {"SIGTERM at the menu", "", nullptr, SIGTERM, SIGTERM, true, false},
+      {"SIGHUP during a picture", "3", "\u2580", SIGHUP, SIGHUP, true, true},
   };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);

@@ -85,8 +85,7 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
   cases.push_back({"noise", noise});
   IndexImage long_runs = blank(700, 7);  // long runs, one colour over another
   for (int x = 0; x < 700; ++x) long_runs.pixels[static_cast<std::size_t>(x)] = 9;
-  for (int x = 0; x < 650; ++x)
-    long_runs.pixels[std::size_t{6} * 700 + static_cast<std::size_t>(x)] = 12;
+  for (std::size_t x = 0; x < 650; ++x) long_runs.pixels[std::size_t{6} * 700 + x] = 12;
   cases.push_back({"long_runs", long_runs});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
