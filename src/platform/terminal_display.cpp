@@ -149,6 +149,7 @@ TerminalSize TerminalDisplay::graphics_size() const {
 }
 
 void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
+  if (!presenter_) return;  // there was no memory to make one
   out_.clear();
   presenter_->present(framebuffer, graphics_size(), out_);
   if (!out_.empty()) send(out_);
@@ -156,7 +157,7 @@ void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
 
 void TerminalDisplay::leave_graphics() {
   out_.clear();
-  presenter_->leave(out_);
+  if (presenter_) presenter_->leave(out_);
   out_ += kLeaveGraphics;
   send(out_);
   in_graphics_ = false;
