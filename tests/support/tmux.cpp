@@ -109,4 +109,8 @@ std::pair<int, int> Tmux::cursor() {
   return {std::stoi(place.substr(0, space)), std::stoi(place.substr(space + 1))};
 }
 
+std::string Tmux::query(const std::string& format) {
+  return tmux({"display-message", "-p", format});
+}
+
 }  // namespace test

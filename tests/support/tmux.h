@@ -38,6 +38,8 @@ class Tmux {
   std::optional<int> wait_exit(int timeout_ms = 10'000);
   // Where the pane's cursor is: column and row from 0.
   std::pair<int, int> cursor();
+  // A format of tmux's own about the pane ("#{alternate_on}"), as tmux prints it.
+  std::string query(const std::string& format);
 
   const TempDir& dir() const { return dir_; }
 
