@@ -184,6 +184,12 @@ std::uint8_t Machine::read_key() {
       case Keyboard::Event::key:
         if (recorder_) recorder_->key(result.code);
         return result.code;
+      case Keyboard::Event::reply:
+        // The terminal's answer to something asked earlier: never a key.
+        on_display([&](Display& d) {
+          if (d.take_reply(result.reply)) present();
+        });
+        break;
       case Keyboard::Event::wake:
         on_display([](Display& d) { d.handle_events(signals::take_events()); });
         present();
@@ -205,7 +211,7 @@ bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette
     framebuffer_.reset();
     return false;
   }
-  on_display([this](Display& d) { keyboard_.feed(d.enter_graphics()); });
+  on_display([this](Display& d) { d.enter_graphics(keyboard_); });
   return true;
 }
 
