@@ -1,6 +1,6 @@
-// Standard output and standard error when they are the console, the very terminal the display
-// shows. On the PC what printf writes reaches the screen through the BIOS teletype: it becomes
-// part of the text screen, and whatever draws the screen again draws it too.
+// Standard output when it is the console, the very terminal the display shows. On the PC what
+// printf writes reaches the screen through the BIOS teletype: it becomes part of the text screen,
+// and whatever draws the screen again draws it too.
 #pragma once
 
 #include <cstdio>

@@ -110,6 +110,7 @@ Machine::Machine(Hardware hardware)
 Machine::~Machine() { shutdown(); }
 
 Machine& Machine::boot() {
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): a refused setting ends the process
   Booted booted = boot_from_environment();
   instance_ = booted.machine.release();
   if (booted.tty_fd >= 0) instance_->use_as_console(booted.tty_fd);
@@ -130,23 +131,15 @@ void Machine::use_as_console(int tty_fd) {
     saved_stdout_ = stdout;
     stdout = console_out_->file();
   }
-  if (is_same_terminal(STDERR_FILENO, tty_fd) &&
-      (console_err_ = ConsoleStream::open(screen_, STDERR_FILENO))) {
-    std::fflush(stderr);
-    saved_stderr_ = stderr;
-    stderr = console_err_->file();
-  }
+  // Standard error stays as it is, so that the last words of a crash still reach the terminal;
+  // what the PC writes there is drawn over by the next screen.
+  stderr_on_display_ = is_same_terminal(STDERR_FILENO, tty_fd);
 }
 
-void Machine::restore_standard_streams() {
-  if (console_out_) {
-    stdout = saved_stdout_;
-    console_out_.reset();
-  }
-  if (console_err_) {
-    stderr = saved_stderr_;
-    console_err_.reset();
-  }
+void Machine::restore_standard_output() {
+  if (!console_out_) return;
+  stdout = saved_stdout_;
+  console_out_.reset();
 }
 
 template <typename Call>
@@ -171,12 +164,16 @@ std::uint8_t Machine::read_key() {
   std::fflush(stdout);  // a prompt without a line end shows before the wait
   present();
   if (recorder_) {
+    bool was_complete = recorder_->complete();
     if (framebuffer_) {
       recorder_->snapshot(*framebuffer_);
     } else {
       recorder_->snapshot(screen_);
     }
     recorder_->flush();
+    // Its report went over the screen: the screen is drawn anew at the next look.
+    if (was_complete && !recorder_->complete() && stderr_on_display_)
+      on_display([](Display& d) { d.handle_events(signals::kResized); });
   }
   for (;;) {
     Keyboard::Result result = keyboard_.wait();
@@ -226,10 +223,9 @@ void Machine::shutdown() {
   shut_down_ = true;
   if (recorder_) recorder_->flush();
   on_display([this](Display& d) { d.shutdown(screen_); });
-  bool report_was_on_the_screen = console_err_ != nullptr;
-  restore_standard_streams();
-  // A report drawn into the text screen is drawn over by the next screen; this one stays.
-  if (recorder_ && !recorder_->complete() && report_was_on_the_screen)
+  restore_standard_output();
+  // A report on the terminal was drawn over by the next screen; this one stays.
+  if (recorder_ && !recorder_->complete() && stderr_on_display_)
     messages::report("the recording stopped short: " + recorder_->failure());
 }
 

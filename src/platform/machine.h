@@ -70,8 +70,8 @@ class Machine {
   // The status of a run that would have ended with 0 but whose recording stopped short.
   static constexpr int kIncompleteRecordingStatus = 3;
 
-  // Standard output and standard error, where they are the terminal the display shows, written
-  // into the text screen from now on (`tty_fd` is that terminal).
+  // Standard output, where it is the terminal the display shows, written into the text screen
+  // from now on (`tty_fd` is that terminal).
   void use_as_console(int tty_fd);
 
  private:
@@ -86,7 +86,7 @@ class Machine {
   // have shown is not shown, and the program goes on.
   template <typename Call>
   void on_display(Call call);
-  void restore_standard_streams();
+  void restore_standard_output();
 
   AdapterKind adapter_;
   std::unique_ptr<Display> display_;
@@ -95,11 +95,10 @@ class Machine {
   Keyboard keyboard_;
   std::optional<Framebuffer> framebuffer_;  // held in place: every pixel reaches it
   GraphicsLibraryState graphics_library_;
-  // Standard output and error as the console, and the streams they stood for before.
+  // Standard output as the console, and the stream it stood for before.
   std::unique_ptr<ConsoleStream> console_out_;
-  std::unique_ptr<ConsoleStream> console_err_;
   std::FILE* saved_stdout_ = nullptr;
-  std::FILE* saved_stderr_ = nullptr;
+  bool stderr_on_display_ = false;  // standard error is the terminal the display shows
   bool shut_down_ = false;
 };
 

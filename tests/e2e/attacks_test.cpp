@@ -540,7 +540,7 @@ std::vector<Attack> recording_folder_attacks() {
       EXPECT_NE(err.find("already holds a recording (" + what + ")"), std::string::npos) << err;
     };
   };
-  auto planted = [](std::function<void(const std::string& path)> plant) {
+  auto planted = [](const std::function<void(const std::string& path)>& plant) {
     return [plant](Scene& s, Launch& launch) {
       plant_victim(s);
       fs::create_directory(s.file("rec"));
@@ -549,7 +549,7 @@ std::vector<Attack> recording_folder_attacks() {
     };
   };
   // Planted while the program runs, after its first snapshot: the third file it makes.
-  auto planted_later = [](std::function<void(const std::string& path)> plant) {
+  auto planted_later = [](const std::function<void(const std::string& path)>& plant) {
     return [plant](Scene& s) {
       at_main_screen(s);
       ASSERT_TRUE(eventually([&] { return fs::exists(s.file("rec/0001.txt")); }));
@@ -598,7 +598,7 @@ std::vector<Attack> recording_folder_attacks() {
        }),
        .statuses = {2},
        .check =
-           [refused](Scene& s) {
+           [](Scene& s) {
              EXPECT_EQ(s.dir().read("rec/trace.txt"), "text 80 25\nkey 54\n");
              EXPECT_EQ(s.dir().read("rec/0001.txt"), "cursor 1 1\n");
              EXPECT_FALSE(fs::exists(s.file("rec/0002.png")));

@@ -74,12 +74,14 @@ PtyPeer::PtyPeer(const PtyOptions& options) {
     std::string entry = *e;
     if (options.env.count(entry.substr(0, entry.find('='))) == 0) env_strings.push_back(entry);
   }
-  for (const auto& [key, value] : options.env) env_strings.push_back(key + "=" + value);
+  for (const auto& [key, value] : options.env) env_strings.push_back(key + '=' += value);
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> argv_strings = options.argv;
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
