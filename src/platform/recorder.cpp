@@ -149,7 +149,13 @@ void Recorder::snapshot(const Framebuffer& framebuffer) {
   std::string name;
   int fd = create_snapshot("png", name);
   if (fd < 0) return;
-  finish_snapshot(fd, name, write_png(fd, framebuffer));
+  bool written = false;
+  try {
+    written = write_png(fd, framebuffer);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+  }
+  finish_snapshot(fd, name, written);
 }
 
 }  // namespace platform

@@ -136,10 +136,7 @@ void TerminalDisplay::choose_presenter(ReplyReader& replies) {
 void TerminalDisplay::make_presenter(GraphicsKind kind) {
   switch (kind) {
     case GraphicsKind::kitty: presenter_ = std::make_unique<KittyPresenter>(); break;
-    case GraphicsKind::sixel:
-      presenter_ = std::make_unique<SixelPresenter>(terminal_said_.sixel_max_width_px,
-                                                    terminal_said_.sixel_max_height_px);
-      break;
+    case GraphicsKind::sixel: presenter_ = std::make_unique<SixelPresenter>(); break;
     default: presenter_ = std::make_unique<BlockPresenter>(colors_); break;
   }
   presenter_kind_ = kind;
@@ -187,7 +184,11 @@ TerminalSize TerminalDisplay::graphics_size() const {
 void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
   if (!presenter_) return;  // there was no memory to make one
   out_.clear();
-  presenter_->present(framebuffer, graphics_size(), out_);
+  // The sixel geometry bounds sixel images only.
+  PictureCap cap;
+  if (presenter_kind_ == GraphicsKind::sixel)
+    cap = PictureCap{terminal_said_.sixel_max_width_px, terminal_said_.sixel_max_height_px};
+  presenter_->present(framebuffer, graphics_size(), cap, out_);
   if (!out_.empty()) send(out_);
 }
 

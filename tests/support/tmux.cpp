@@ -38,7 +38,7 @@ void Tmux::start(const std::string& command, const std::string& cwd,
                                    std::to_string(rows_), "-c", cwd};
   for (const auto& [name, value] : env) {
     args.push_back("-e");
-    args.push_back(name + "=" + value);
+    args.emplace_back(name + '=').append(value);
   }
   // The shell notes the exit status, as tmux does not always report the status of a dead pane,
   // and then keeps the pane alive, so that tmux writes nothing of its own on the screen.

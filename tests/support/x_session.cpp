@@ -22,6 +22,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& display) {
     setsid();
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     int null = open("/dev/null", O_RDWR);
