@@ -699,7 +699,7 @@ std::vector<Attack> limits_and_streams() {
              if (kSanitized)
                GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
              launch.env["CPOINT_GRAPHICS"] = "sixel";
-             launch.width_px = 2560;  // a picture four times the screen, 19 MB of pixels
+             launch.width_px = 2560;  // room for a picture four times the screen
              launch.height_px = 1920;
              long menu_kib = 0;
              {
