@@ -205,6 +205,7 @@ TerminalSize TerminalDisplay::graphics_size() const {
 }
 
 void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
+  if (!presenter_) return;  // there was no memory to make one
   out_.clear();
   // The sixel geometry bounds sixel images only.
   PictureCap cap;
@@ -216,7 +217,7 @@ void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
 
 void TerminalDisplay::leave_graphics() {
   out_.clear();
-  presenter_->leave(out_);
+  if (presenter_) presenter_->leave(out_);
   out_ += kLeaveGraphics;
   send(out_);
   in_graphics_ = false;
