@@ -45,6 +45,8 @@ constexpr bool kSanitized = false;
 constexpr char kEnterAlternate[] = "\x1b[?1049h";
 constexpr char kLeaveAlternate[] = "\x1b[?1049l";
 constexpr char kHalfBlock[] = "\xe2\x96\x80";
+// What a bare pseudo-terminal calls itself: the test at its far end reads what xterm would.
+constexpr char kPtyTerm[] = "xterm-256color";
 
 template <typename Done>
 bool eventually(Done done, int timeout_ms = 10'000) {
@@ -225,6 +227,7 @@ class PtyScene : public Scene {
     test::PtyOptions options;
     options.argv = argv_of(launch);
     options.env = env_of(launch);
+    options.env.emplace("TERM", kPtyTerm);  // not the test's own, which may be any or none
     options.cwd = dir_.path();
     options.cols = launch.cols;
     options.rows = launch.rows;
@@ -266,7 +269,7 @@ class PtyScene : public Scene {
   bool normal_screen_back() override {
     // Out of the alternate screen, and the colours reset after leaving it: leaving brings back
     // the colours that were current on entering.
-    std::string out = peer_->output();
+    std::string out = peer_->output_once_quiet();
     std::size_t entered = out.rfind(kEnterAlternate);
     if (entered == std::string::npos) return true;
     std::size_t left = out.rfind(kLeaveAlternate);
@@ -705,7 +708,7 @@ std::vector<Attack> limits_and_streams() {
              {
                test::PtyOptions probe;
                probe.argv = {kProgram};
-               probe.env = {{"CPOINT_GRAPHICS", "sixel"}};
+               probe.env = {{"CPOINT_GRAPHICS", "sixel"}, {"TERM", kPtyTerm}};
                probe.cwd = s.dir().path();
                test::PtyPeer peer(probe);
                ASSERT_TRUE(peer.wait_for_output("Exit"));
