@@ -50,18 +50,25 @@ struct Desktop {
 // the driver file and a recording; its status and standard error are left in files there.
 class WindowedProgram {
  public:
+  struct Start {
+    std::string env;  // settings, as NAME=value words
+    std::string program = test::built_program("cpoint-demo");
+    std::string folder;  // where it starts; this run's own folder if empty
+    bool driver_file = true;
+    bool output_to_file = false;  // standard output into the file "out" of this run's folder
+  };
+
   WindowedProgram(test::XSession& x, const std::string& env)
-      : WindowedProgram(x, env, test::built_program("cpoint-demo"), "") {}
-  // `program` started in `folder` (this run's own folder if empty), its recording in this run's.
-  WindowedProgram(test::XSession& x, const std::string& env, const std::string& program,
-                  const std::string& folder)
-      : x_(x) {
-    dir_.put_driver_file();
+      : WindowedProgram(x, Start{.env = env, .folder = ""}) {}
+  WindowedProgram(test::XSession& x, const Start& start) : x_(x) {
+    if (start.driver_file) dir_.put_driver_file();
     const std::string here = dir_.path().string();
-    std::string command = "cd '" + here + "' && (cd '" + (folder.empty() ? here : folder) +
-                          "' && sh -c 'echo $$ > " + here +
-                          "/pid && exec env CPOINT_RECORD=" + here + "/rec " + env + " " + program +
-                          " 2> " + here + "/err'); echo $? > status.new && mv status.new status";
+    const std::string output = start.output_to_file ? " > " + here + "/out" : "";
+    std::string command = "cd '" + here + "' && (cd '" +
+                          (start.folder.empty() ? here : start.folder) + "' && sh -c 'echo $$ > " +
+                          here + "/pid && exec env CPOINT_RECORD=" + here + "/rec " + start.env +
+                          " " + start.program + output + " 2> " + here +
+                          "/err'); echo $? > status.new && mv status.new status";
     x_.launch({"/bin/sh", "-c", command});
   }
 
@@ -161,9 +168,18 @@ int differing_pixels(const test::Screenshot& shot, const test::XWindow& w, int p
   return wrong;
 }
 
-// The main screen as the window shows it, exact at this size, whichever phase the cursor is in.
-bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, int height) {
-  const std::string snapshot = program.dir().read("rec/0001.txt");
+// The text screen of a snapshot as the window shows it, exact at this size, whichever phase the
+// cursor is in.
+bool shows_text_screen(test::XSession& x, WindowedProgram& program, int width, int height,
+                       const std::string& snapshot_name) {
+  // Written whole before the program waits: its cursor line, its attribute, 25 rows of
+  // characters and 25 of attributes.
+  std::string snapshot;
+  if (!wait_until([&] {
+        snapshot = program.dir().read("rec/" + snapshot_name);
+        return std::count(snapshot.begin(), snapshot.end(), '\n') == 52;
+      }))
+    return false;
   const platform::ScreenImage with_cursor = text_picture(snapshot, true);
   const platform::ScreenImage without_cursor = text_picture(snapshot, false);
   return wait_until([&] {
@@ -176,6 +192,10 @@ bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, i
     }
     return false;
   });
+}
+
+bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, int height) {
+  return shows_text_screen(x, program, width, height, "0001.txt");
 }
 
 TEST(Window, ShowsTheMainScreenPixelForPixelAtScaleTwoAndOne) {
@@ -314,6 +334,43 @@ TEST(Window, WaysOut) {
   }
 }
 
+TEST(Window, TheGraphicsErrorReportIsShownInTheWindowAsOnThePc) {
+  const std::string report =
+      "Graphics error: Device driver file not found (EGAVGA.BGI)\nPress any key to halt:";
+  struct Case {
+    const char* name;
+    bool output_to_file;
+    bool report_on_screen;
+  };
+  // Standard output that nobody reads (here /dev/null, on a desktop its journal) is the console:
+  // the window. Led into a file, it stays there, as on the PC.
+  for (const Case& c :
+       {Case{"output_nobody_reads", false, true}, Case{"output_to_a_file", true, false}}) {
+    SCOPED_TRACE(c.name);
+    Desktop desktop(1024, 768);
+    test::XSession& x = *desktop.session;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    WindowedProgram program(x, WindowedProgram::Start{.env = "CPOINT_DISPLAY=window",
+                                                      .folder = "",
+                                                      .driver_file = false,
+                                                      .output_to_file = c.output_to_file});
+    ASSERT_TRUE(program.started()) << program.err();
+    program.key("1");
+    ASSERT_TRUE(shows_text_screen(x, program, 720, 480, "0002.txt"));
+    const std::string screen = program.dir().read("rec/0002.txt");
+    EXPECT_EQ(screen.find("Graphics error: Device driver file not found (EGAVGA.BGI)  ") !=
+                  std::string::npos,
+              c.report_on_screen)
+        << screen;
+    EXPECT_EQ(screen.find("Press any key to halt:  ") != std::string::npos, c.report_on_screen);
+    program.key("x");
+    EXPECT_TRUE(program.ended_with("1")) << program.status() << program.err();
+    if (c.output_to_file) {
+      EXPECT_EQ(program.dir().read("out"), report);
+    }
+  }
+}
+
 // The value of `key` in the desktop entry's lines.
 std::string entry_value(const std::string& entry, const std::string& key) {
   std::istringstream in(entry);
@@ -345,7 +402,9 @@ TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
   Desktop desktop(1024, 768);
   test::XSession& x = *desktop.session;
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-  WindowedProgram run(x, "CPOINT_DISPLAY=window", "'" + program + "'", folder);
+  WindowedProgram run(
+      x, WindowedProgram::Start{
+             .env = "CPOINT_DISPLAY=window", .program = "'" + program + "'", .folder = folder});
   ASSERT_TRUE(run.started()) << run.err();
   run.key("3");
   ASSERT_TRUE(wait_until([&] { return run.keys_read() == 1; }));
