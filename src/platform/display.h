@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/terminal_reply.h"
 #include "platform/text_screen.h"
 
 namespace platform {
@@ -19,10 +20,14 @@ class Display {
 
   // Presentation happens only at these moments: a key wait, a mode change, the end.
   virtual void show_text(TextScreen& screen) = 0;
-  // Returns bytes typed while the terminal was being asked what it can show.
-  virtual std::vector<std::uint8_t> enter_graphics() = 0;
+  // A display may ask the terminal what it can show, and read the answers from `replies`; keys
+  // typed meanwhile wait for getch.
+  virtual void enter_graphics(ReplyReader& replies) = 0;
   virtual void show_graphics(const Framebuffer& framebuffer) = 0;
   virtual void leave_graphics() = 0;
+  // A reply of the terminal that came at a key wait: a late answer, or one nobody asked for.
+  // True when it changes how the screen is shown, which is then shown again.
+  virtual bool take_reply(const TerminalReply& /*reply*/) { return false; }
   // Signal events (a resize, a continue after a stop) have happened: show everything again next.
   virtual void handle_events(unsigned events) = 0;
   // The process ends: last look at the text screen, and the terminal given back.

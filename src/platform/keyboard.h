@@ -1,14 +1,16 @@
-// The keyboard of the PC: key codes one at a time, from the bytes of a key source.
+// The keyboard of the PC: key codes one at a time, from the bytes of a key source. The terminal's
+// replies come the same way and are handed out apart from the keys.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
+#include <optional>
 #include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/key_source.h"
+#include "platform/terminal_reply.h"
 
 namespace platform {
 
@@ -16,26 +18,32 @@ namespace platform {
 using Clock = std::function<std::int64_t()>;
 std::int64_t steady_now_ms();
 
-class Keyboard {
+class Keyboard : public ReplyReader {
  public:
-  enum class Event { key, wake, end };
+  enum class Event { key, reply, wake, end };
   struct Result {
     Event event = Event::end;
-    std::uint8_t code = 0;
+    std::uint8_t code = 0;  // a key's code
+    TerminalReply reply;    // a reply of the terminal
   };
 
   explicit Keyboard(std::unique_ptr<KeySource> source, Clock clock = steady_now_ms);
 
-  // The next key code; waits for one. Returns early for a signal event.
+  // The next key code or reply of the terminal; waits for one. Returns early for a signal event.
   Result wait();
-  // Bytes that arrived another way (typed while the terminal was being asked something).
-  void feed(std::span<const std::uint8_t> bytes);
+  std::optional<TerminalReply> wait_reply(int timeout_ms) override;
 
  private:
+  enum class Read { data, pause_over, deadline, wake, end };
+  // One read from the source, waiting no longer than the decoder's pause and `deadline_ms`.
+  Read read_once(std::optional<std::int64_t> deadline_ms);
+
   std::unique_ptr<KeySource> source_;
   Clock clock_;
   KeyDecoder decoder_;
   std::vector<std::uint8_t> buffer_;
+  bool wake_pending_ = false;  // a signal event came while a reply was awaited
+  bool ended_ = false;         // no byte can ever come again
 };
 
 }  // namespace platform

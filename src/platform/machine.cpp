@@ -114,6 +114,10 @@ std::uint8_t Machine::read_key() {
       case Keyboard::Event::key:
         if (recorder_) recorder_->key(result.code);
         return result.code;
+      case Keyboard::Event::reply:
+        // The terminal's answer to something asked earlier: never a key.
+        if (display_ && display_->take_reply(result.reply)) present();
+        break;
       case Keyboard::Event::wake:
         if (display_) display_->handle_events(signals::take_events());
         present();
@@ -135,7 +139,7 @@ bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette
     framebuffer_.reset();
     return false;
   }
-  if (display_) keyboard_.feed(display_->enter_graphics());
+  if (display_) display_->enter_graphics(keyboard_);
   return true;
 }
 

@@ -1,114 +1,126 @@
 #include "platform/probe_replies.h"
 
-#include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
 
-std::vector<int> numbers(std::string_view params) {
+constexpr char kKittyQueryId[] = "31";
+// Numbers above this are nonsense whatever they stand for; they are kept at this, never overflow.
+constexpr int kNumberLimit = 1'000'000;
+
+// Parameters such as "62;4;22": numbers separated by ';', an empty one 0. None if anything else is
+// among them.
+std::optional<std::vector<int>> numbers(std::string_view params) {
   std::vector<int> out;
   int value = 0;
-  bool any = false;
   for (char c : params) {
     if (c >= '0' && c <= '9') {
-      if (value < 100000) value = value * 10 + (c - '0');
-      any = true;
+      value = value >= kNumberLimit / 10 ? kNumberLimit : value * 10 + (c - '0');
     } else if (c == ';') {
-      out.push_back(any ? value : 0);
+      out.push_back(value);
       value = 0;
-      any = false;
+    } else {
+      return std::nullopt;
     }
   }
-  out.push_back(any ? value : 0);
+  out.push_back(value);
   return out;
 }
 
-constexpr char kKittyQueryId[] = "i=31";
+bool plausible_cell(int width_px, int height_px) {
+  return width_px >= kMinCellPx && width_px <= kMaxCellPx && height_px >= kMinCellPx &&
+         height_px <= kMaxCellPx;
+}
+
+enum class KittyAnswer { none, ok, error };
+
+// kitty answers its query with "G", the query's id, ";" and a message: "Gi=31;OK", or an error
+// such as "Gi=31;ENOENT:...". A line that echoes the query back carries the query's own keys
+// (a=q, s=1, ...) and its payload: no answer at all.
+KittyAnswer kitty_answer(std::string_view text) {
+  if (!text.starts_with('G')) return KittyAnswer::none;
+  const std::size_t semicolon = text.find(';');
+  if (semicolon == std::string_view::npos) return KittyAnswer::none;
+  std::string_view control = text.substr(1, semicolon - 1);
+  const std::string_view message = text.substr(semicolon + 1);
+  bool our_id = false;
+  while (!control.empty()) {
+    const std::size_t comma = control.find(',');
+    const std::string_view pair = control.substr(0, comma);
+    control = comma == std::string_view::npos ? std::string_view{} : control.substr(comma + 1);
+    if (pair.size() < 2 || pair[1] != '=') return KittyAnswer::none;
+    const char key = pair[0];
+    if (key == 'i') {
+      our_id = pair.substr(2) == kKittyQueryId;
+    } else if (key != 'I' && key != 'p') {
+      return KittyAnswer::none;  // a key only a query carries
+    }
+  }
+  if (!our_id || message.empty()) return KittyAnswer::none;
+  return message == "OK" ? KittyAnswer::ok : KittyAnswer::error;
+}
 
 }  // namespace
 
-std::vector<std::uint8_t> probe_queries(bool ask_kitty) {
+std::string probe_queries(const ProbeQuestions& questions) {
   std::string q;
-  if (ask_kitty) q += std::string("\x1b_G") + kKittyQueryId + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-  q += "\x1b[?2;1;0S";  // sixel graphics geometry
-  q += "\x1b[14t";      // text area in pixels
-  q += "\x1b[16t";      // cell size in pixels
-  q += "\x1b[c";        // primary device attributes
-  return {q.begin(), q.end()};
+  if (questions.kitty)
+    q += std::string("\x1b_Gi=") + kKittyQueryId + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  // The maximum sixel geometry: the current one is only the window's size of the moment.
+  if (questions.sixel_geometry) q += "\x1b[?2;4;0S";
+  if (questions.pixel_sizes) q += "\x1b[14t\x1b[16t";  // text area, cell
+  // With its 0: the same question, but echoed back it is no key (CSI c alone is Shift+Right).
+  if (questions.attributes) q += "\x1b[0c";
+  return q;
 }
 
-std::vector<std::uint8_t> take_probe_replies(std::vector<std::uint8_t>& input,
-                                             ProbeReplies& replies) {
-  std::vector<std::uint8_t> typed;
-  std::vector<std::uint8_t> unfinished;
-  std::size_t i = 0;
-  const std::size_t n = input.size();
-  auto keep_rest = [&](std::size_t from) {
-    unfinished.assign(input.begin() + static_cast<std::ptrdiff_t>(from), input.end());
-  };
-  while (i < n) {
-    if (input[i] == 0x1B && i + 1 >= n) {
-      keep_rest(i);
-      break;
-    }
-    if (input[i] != 0x1B || (input[i + 1] != '[' && input[i + 1] != '_')) {
-      typed.push_back(input[i++]);
-      continue;
-    }
-    if (input[i + 1] == '_') {  // APC ... ESC backslash
-      std::size_t end = i + 2;
-      while (end + 1 < n && !(input[end] == 0x1B && input[end + 1] == '\\')) ++end;
-      if (end + 1 >= n) {
-        keep_rest(i);
-        break;
-      }
-      std::string_view body(reinterpret_cast<const char*>(&input[i + 2]), end - i - 2);
-      if (body.starts_with("G") && body.find(kKittyQueryId) != std::string_view::npos &&
-          !replies.answered)
-        replies.kitty_graphics = true;
-      i = end + 2;
-      continue;
-    }
-    // CSI: parameters, then a final byte.
-    std::size_t end = i + 2;
-    while (end < n && input[end] >= 0x20 && input[end] <= 0x3F) ++end;
-    if (end >= n) {
-      keep_rest(i);
-      break;
-    }
-    std::string_view params(reinterpret_cast<const char*>(&input[i + 2]), end - i - 2);
-    const char final_byte = static_cast<char>(input[end]);
-    bool reply = true;
-    if (final_byte == 'c' && params.starts_with("?")) {
-      replies.answered = true;
-      std::vector<int> attributes = numbers(params.substr(1));
-      for (std::size_t k = 1; k < attributes.size(); ++k) replies.sixel |= attributes[k] == 4;
-    } else if (final_byte == 'S' && params.starts_with("?")) {
-      std::vector<int> v = numbers(params.substr(1));
-      if (v.size() == 4 && v[0] == 2 && v[1] == 0) {
-        replies.sixel_max_width_px = v[2];
-        replies.sixel_max_height_px = v[3];
-      }
-    } else if (final_byte == 't') {
-      std::vector<int> v = numbers(params);
-      if (v.size() == 3 && v[0] == 4) {
-        replies.text_height_px = v[1];
-        replies.text_width_px = v[2];
-      } else if (v.size() == 3 && v[0] == 6) {
-        replies.cell_height_px = v[1];
-        replies.cell_width_px = v[2];
-      }
-    } else {
-      reply = false;  // a key that happens to be a CSI sequence: it stays typed input
-    }
-    if (!reply)
-      typed.insert(typed.end(), input.begin() + static_cast<std::ptrdiff_t>(i),
-                   input.begin() + static_cast<std::ptrdiff_t>(end + 1));
-    i = end + 1;
+bool ProbeReplies::take(const TerminalReply& reply, int cols, int rows) {
+  if (reply.cut) return false;
+  std::string_view text = reply.text;
+  if (reply.kind == TerminalReply::Kind::apc) {
+    const KittyAnswer answer = kitty_answer(text);
+    if (answer == KittyAnswer::ok && !answered) kitty_graphics = true;
+    return answer != KittyAnswer::none;
   }
-  input = std::move(unfinished);
-  return typed;
+  if (reply.kind != TerminalReply::Kind::csi || text.empty()) return false;
+  const char final_byte = text.back();
+  text.remove_suffix(1);
+  const bool private_reply = text.starts_with('?');
+  if (private_reply) text.remove_prefix(1);
+  const std::optional<std::vector<int>> v = numbers(text);
+  if (!v) return false;
+
+  if (final_byte == 'c' && private_reply) {  // device attributes: the class, then features
+    answered = true;
+    for (std::size_t k = 1; k < v->size(); ++k) sixel |= (*v)[k] == 4;
+    return true;
+  }
+  if (final_byte == 'S' && private_reply) {  // graphics geometry: item 2 (sixel), status 0, W, H
+    if (v->size() != 4 || (*v)[0] != 2 || (*v)[1] != 0) return false;
+    const int width = (*v)[2], height = (*v)[3];
+    if (width < 1 || height < 1 || width > kMaxSixelGeometryPx || height > kMaxSixelGeometryPx)
+      return false;
+    sixel_max_width_px = width;
+    sixel_max_height_px = height;
+    return true;
+  }
+  if (final_byte == 't' && !private_reply && v->size() == 3) {
+    const int height = (*v)[1], width = (*v)[2];
+    if ((*v)[0] == 6 && plausible_cell(width, height)) {  // the cell
+      cell_width_px = width;
+      cell_height_px = height;
+      return true;
+    }
+    if ((*v)[0] == 4 && cols > 0 && rows > 0 && plausible_cell(width / cols, height / rows)) {
+      area_cell_width_px = width / cols;  // the text area
+      area_cell_height_px = height / rows;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace platform

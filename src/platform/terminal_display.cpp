@@ -25,10 +25,12 @@ constexpr const char kTextRestore[] = "\x1b[0m\x1b[?25h";
 constexpr int kAssumedCellWidthPx = 8;
 constexpr int kAssumedCellHeightPx = 16;
 
-// The Linux console prints the strings it does not understand, kitty's query among them.
+// The Linux console and rxvt print the strings they do not understand, kitty's query among them.
 bool understands_kitty_query() {
   const char* term = std::getenv("TERM");
-  return term == nullptr || std::string_view(term) != "linux";
+  if (term == nullptr) return true;
+  const std::string_view name(term);
+  return name != "linux" && !name.starts_with("rxvt");
 }
 
 }  // namespace
@@ -89,61 +91,95 @@ void TerminalDisplay::show_text(TextScreen& screen) {
   if (!out_.empty()) send(out_);
 }
 
-std::vector<std::uint8_t> TerminalDisplay::enter_graphics() {
+void TerminalDisplay::enter_graphics(ReplyReader& replies) {
   send(kEnterGraphics);
   in_graphics_ = true;
-  std::vector<std::uint8_t> typed;
-  if (!presenter_) typed = choose_presenter();
+  if (!presenter_) choose_presenter(replies);
   presenter_->invalidate();
   text_renderer_.forget_cursor_and_pen();
   std::string restore;
   presenter_->leave(restore);
   restore += kLeaveGraphics;
   signals::set_restore_bytes(restore);
-  return typed;
 }
 
-// Asked once, at the first start of graphics mode: the kitty query, then the device attributes.
-// A kitty reply before the attributes means kitty graphics, a 4 among them sixel; a terminal that
-// says nothing gets blocks.
-std::vector<std::uint8_t> TerminalDisplay::choose_presenter() {
+// Chosen once, at the first start of graphics mode. Asked: kitty's query, the sixel geometry, the
+// pixel sizes where the kernel does not tell them, then the device attributes. A kitty answer
+// before the attributes means kitty graphics, a 4 among them sixel; a terminal that says nothing
+// gets blocks. A presenter that is set, on a terminal whose size the kernel tells, waits for
+// nothing: what is worth asking is asked, and the answers are taken when they come.
+void TerminalDisplay::choose_presenter(ReplyReader& replies) {
   if (graphics_kind_ == GraphicsKind::blocks) {
-    presenter_ = std::make_unique<BlockPresenter>(colors_);
-    return {};
+    make_presenter(GraphicsKind::blocks);
+    return;
   }
-  bool ask_kitty = graphics_kind_ == GraphicsKind::kitty ||
-                   (graphics_kind_ == GraphicsKind::automatic && understands_kitty_query());
-  ProbeResult probe = probe_terminal(*terminal_, ask_kitty);
-  const ProbeReplies& r = probe.replies;
-  if (r.cell_width_px > 0 && r.cell_height_px > 0) {
-    cell_width_px_ = r.cell_width_px;
-    cell_height_px_ = r.cell_height_px;
-  } else if (r.text_width_px > 0 && r.text_height_px > 0) {
-    cell_width_px_ = r.text_width_px / size_.cols;
-    cell_height_px_ = r.text_height_px / size_.rows;
-  }
+  const bool sizes_known = size_.width_px > 0 && size_.height_px > 0;
+  ProbeQuestions questions;
+  questions.kitty = graphics_kind_ == GraphicsKind::automatic && understands_kitty_query();
+  questions.sixel_geometry = graphics_kind_ != GraphicsKind::kitty;
+  questions.pixel_sizes = !sizes_known;
   GraphicsKind kind = graphics_kind_;
-  if (kind == GraphicsKind::automatic)
-    kind = r.kitty_graphics ? GraphicsKind::kitty
-           : r.sixel        ? GraphicsKind::sixel
-                            : GraphicsKind::blocks;
+  if (graphics_kind_ == GraphicsKind::automatic || !sizes_known) {
+    terminal_said_ = probe_terminal(*terminal_, replies, questions, size_.cols, size_.rows);
+    if (kind == GraphicsKind::automatic)
+      kind = terminal_said_.kitty_graphics ? GraphicsKind::kitty
+             : terminal_said_.sixel        ? GraphicsKind::sixel
+                                           : GraphicsKind::blocks;
+  } else {
+    ask_terminal(*terminal_, questions);
+  }
+  make_presenter(kind);
+  // Whatever a terminal printed of queries it did not understand goes with the next frame.
+  send("\x1b[2J");
+}
+
+void TerminalDisplay::make_presenter(GraphicsKind kind) {
   switch (kind) {
     case GraphicsKind::kitty: presenter_ = std::make_unique<KittyPresenter>(); break;
     case GraphicsKind::sixel:
-      presenter_ = std::make_unique<SixelPresenter>(r.sixel_max_width_px, r.sixel_max_height_px);
+      presenter_ = std::make_unique<SixelPresenter>(terminal_said_.sixel_max_width_px,
+                                                    terminal_said_.sixel_max_height_px);
       break;
     default: presenter_ = std::make_unique<BlockPresenter>(colors_); break;
   }
-  // Whatever a terminal printed of queries it did not understand goes with the next frame.
-  send("\x1b[2J");
-  return std::move(probe.typed);
+  presenter_kind_ = kind;
+}
+
+// A late answer, or one to a question asked again, changes the sizes; the presenter stays the one
+// chosen.
+bool TerminalDisplay::take_reply(const TerminalReply& reply) {
+  const ProbeReplies before = terminal_said_;
+  if (!terminal_said_.take(reply, size_.cols, size_.rows)) return false;
+  const bool geometry_changed = terminal_said_.sixel_max_width_px != before.sixel_max_width_px ||
+                                terminal_said_.sixel_max_height_px != before.sixel_max_height_px;
+  const bool cell_changed = terminal_said_.cell_width() != before.cell_width() ||
+                            terminal_said_.cell_height() != before.cell_height();
+  if (!presenter_ || (!geometry_changed && !cell_changed)) return false;
+  if (geometry_changed && presenter_kind_ == GraphicsKind::sixel) {
+    make_presenter(GraphicsKind::sixel);
+  } else {
+    presenter_->invalidate();
+  }
+  return in_graphics_;
+}
+
+// The cell may have changed with the window (a new font size); the kernel tells the pixels of
+// some terminals, the others are asked again, and answer when they answer.
+void TerminalDisplay::ask_after_resize() {
+  if (!presenter_ || (size_.width_px > 0 && size_.height_px > 0)) return;
+  if (terminal_said_.cell_width() == 0) return;  // it never said: it will not now
+  ProbeQuestions questions;
+  questions.pixel_sizes = true;
+  ask_terminal(*terminal_, questions);
 }
 
 TerminalSize TerminalDisplay::graphics_size() const {
   TerminalSize size = size_;
   if (size.width_px == 0 || size.height_px == 0) {
-    size.width_px = size.cols * (cell_width_px_ > 0 ? cell_width_px_ : kAssumedCellWidthPx);
-    size.height_px = size.rows * (cell_height_px_ > 0 ? cell_height_px_ : kAssumedCellHeightPx);
+    const int cell_w = terminal_said_.cell_width();
+    const int cell_h = terminal_said_.cell_height();
+    size.width_px = size.cols * (cell_w > 0 ? cell_w : kAssumedCellWidthPx);
+    size.height_px = size.rows * (cell_h > 0 ? cell_h : kAssumedCellHeightPx);
   }
   return size;
 }
@@ -177,6 +213,7 @@ void TerminalDisplay::handle_events(unsigned events) {
     text_renderer_.invalidate();
     text_renderer_.forget_cursor_and_pen();
     if (presenter_) presenter_->invalidate();
+    ask_after_resize();
   }
 }
 

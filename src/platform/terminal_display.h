@@ -8,6 +8,7 @@
 #include "platform/cell_renderer.h"
 #include "platform/display.h"
 #include "platform/graphics_presenter.h"
+#include "platform/probe_replies.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
 
@@ -21,13 +22,16 @@ class TerminalDisplay : public Display {
   int text_cols() const override { return text_cols_; }
   int text_rows() const override { return text_rows_; }
   void show_text(TextScreen& screen) override;
-  std::vector<std::uint8_t> enter_graphics() override;
+  void enter_graphics(ReplyReader& replies) override;
   void show_graphics(const Framebuffer& framebuffer) override;
   void leave_graphics() override;
+  bool take_reply(const TerminalReply& reply) override;
   void handle_events(unsigned events) override;
   void shutdown(TextScreen& screen) override;
 
   const GraphicsPresenter* presenter() const { return presenter_.get(); }
+  // The terminal's size, its pixels filled in from what it said when asked, or guessed.
+  TerminalSize graphics_size() const;
 
  private:
   struct CursorPlace {
@@ -36,9 +40,10 @@ class TerminalDisplay : public Display {
     bool operator==(const CursorPlace&) const = default;
   };
 
-  std::vector<std::uint8_t> choose_presenter();
-  // The terminal's size, its pixels filled in from what it said when asked, or guessed.
-  TerminalSize graphics_size() const;
+  void choose_presenter(ReplyReader& replies);
+  void make_presenter(GraphicsKind kind);
+  // Asks again, without waiting, what a resize may have changed.
+  void ask_after_resize();
   void send(const std::string& bytes) { terminal_->write_all(bytes); }
 
   std::unique_ptr<Terminal> terminal_;
@@ -56,8 +61,8 @@ class TerminalDisplay : public Display {
   bool render_all_text_ = true;
   CursorPlace shown_cursor_;
   std::unique_ptr<GraphicsPresenter> presenter_;
-  int cell_width_px_ = 0;  // from the terminal's replies; 0 if it did not say
-  int cell_height_px_ = 0;
+  GraphicsKind presenter_kind_ = GraphicsKind::automatic;  // automatic: none chosen yet
+  ProbeReplies terminal_said_;  // what the terminal has said of itself, when asked and since
   bool in_graphics_ = false;
   bool shut_down_ = false;
   std::string out_;

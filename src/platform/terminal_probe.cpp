@@ -1,40 +1,29 @@
 #include "platform/terminal_probe.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <string>
 
 #include "platform/keyboard.h"
 
 namespace platform {
 
-ProbeResult probe_terminal(Terminal& terminal, bool ask_kitty, int timeout_ms) {
-  std::vector<std::uint8_t> queries = probe_queries(ask_kitty);
-  terminal.write_all({reinterpret_cast<const char*>(queries.data()), queries.size()});
+void ask_terminal(Terminal& terminal, const ProbeQuestions& questions) {
+  if (questions.any()) terminal.write_all(probe_queries(questions));
+}
 
-  ProbeResult result;
-  std::vector<std::uint8_t> input;
-  const std::int64_t deadline = steady_now_ms() + timeout_ms;
-  for (;;) {
-    std::int64_t left = deadline - steady_now_ms();
-    if (left <= 0) break;
-    pollfd p{terminal.fd(), POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    std::uint8_t buffer[1024];
-    ssize_t n = read(terminal.fd(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    input.insert(input.end(), buffer, buffer + n);
-    std::vector<std::uint8_t> typed = take_probe_replies(input, result.replies);
-    result.typed.insert(result.typed.end(), typed.begin(), typed.end());
-    if (result.replies.answered) break;
+ProbeReplies probe_terminal(Terminal& terminal, ReplyReader& replies, ProbeQuestions questions,
+                            int cols, int rows, int timeout_ms) {
+  questions.attributes = true;  // the answer every terminal gives, and so the end of the wait
+  ask_terminal(terminal, questions);
+  ProbeReplies said;
+  const std::int64_t deadline_ms = steady_now_ms() + timeout_ms;
+  while (!said.answered) {
+    const std::int64_t left_ms = deadline_ms - steady_now_ms();
+    if (left_ms <= 0) break;
+    std::optional<TerminalReply> reply = replies.wait_reply(static_cast<int>(left_ms));
+    if (!reply) break;  // the time is up, or the input ended, or a signal wants handling
+    said.take(*reply, cols, rows);
   }
-  // What is still unfinished goes to the keyboard, whose decoder swallows a late reply whole.
-  result.typed.insert(result.typed.end(), input.begin(), input.end());
-  return result;
+  return said;
 }
 
 }  // namespace platform

@@ -63,8 +63,8 @@ TEST(ConsoleTerminal, KeysArriveAsPcCodes) {
     tmux.send_keys(key);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));  // longer than the Esc pause
   }
-  tmux.send_keys("\u00e9\u2591a", true);
-  ASSERT_TRUE(tmux.wait_for_text("keys: 0 59 0 72 3 27 0 49 8 13 0 134 0 79 26 130 176 97"))
+  tmux.send_keys("\u00fc\u2591a", true);
+  ASSERT_TRUE(tmux.wait_for_text("keys: 0 59 0 72 3 27 0 49 8 13 0 134 0 79 26 129 176 97"))
       << tmux.capture();
   tmux.send_keys("q", true);
   EXPECT_EQ(tmux.wait_exit(), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,25 +11,75 @@ namespace platform {
 namespace {
 
 using Codes = std::vector<int>;
+using Replies = std::vector<TerminalReply>;
+using Kind = TerminalReply::Kind;
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
-// Feeds everything at once, then lets the terminal fall quiet.
-Codes decode(const std::string& input) {
-  KeyDecoder decoder;
-  decoder.feed(bytes_of(input), 0);
-  decoder.expire(10'000);
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The bytes of a case as a test name shows them: escaped, and long ones cut short.
+std::string shown(const std::string& bytes) {
+  std::string text = escaped(bytes);
+  return text.size() <= 60 ? text : text.substr(0, 60) + "...";
+}
+
+struct Decoded {
+  Codes codes;
+  Replies replies;
+};
+
+Codes drain(KeyDecoder& decoder) {
   Codes codes;
   while (auto code = decoder.next_code()) codes.push_back(*code);
-  EXPECT_TRUE(decoder.idle()) << "bytes left over";
   return codes;
 }
+
+Replies drain_replies(KeyDecoder& decoder) {
+  Replies replies;
+  while (auto reply = decoder.next_reply()) replies.push_back(*reply);
+  return replies;
+}
+
+// Feeds everything at once (or a byte a millisecond, as a terminal's burst), then lets the
+// terminal fall quiet.
+Decoded decode_all(const std::string& input, bool byte_by_byte = false) {
+  KeyDecoder decoder;
+  if (byte_by_byte) {
+    std::int64_t now_ms = 0;
+    for (unsigned char c : input) decoder.feed(c, now_ms++);
+  } else {
+    decoder.feed(bytes_of(input), 0);
+  }
+  decoder.expire(10'000);
+  EXPECT_TRUE(decoder.idle()) << "bytes left over";
+  return {drain(decoder), drain_replies(decoder)};
+}
+
+Codes decode(const std::string& input) { return decode_all(input).codes; }
 
 struct KeyCase {
   std::string name;
   std::string input;
   Codes codes;
 };
+
+// A failing case names itself and shows its bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name << " \"" << shown(c.input) << '"';
+}
 
 std::vector<KeyCase> key_table() {
   std::vector<KeyCase> t = {
@@ -95,7 +147,7 @@ std::vector<KeyCase> key_table() {
       {"alt_punctuation_has_no_code", "\x1b,", {}},
       {"alt_o_alone", "\x1bO", {0, 0x18}},
       {"esc_esc", "\x1b\x1b", {27, 27}},
-      {"utf8_with_cp437_form", "\xc3\xa9\xe2\x96\x91", {0x82, 0xB0}},
+      {"utf8_with_cp437_form", "\xc3\x89\xe2\x96\x91\xc3\xbc", {0x90, 0xB0, 0x81}},
       {"utf8_without_cp437_form",
        "\xe2\x82\xac"
        "a",
@@ -160,6 +212,111 @@ std::vector<KeyCase> key_table() {
       {"overlong_csi", "\x1b[" + std::string(100, '1') + "~a", {'a'}},
       {"csi_broken_by_control", "\x1b[1;\x03", {3}},
       {"csi_broken_by_esc", "\x1b[1\x1b[A", {0, 0x48}},
+      {"ctrl_up", "\x1b[1;5A", {0, 0x8D}},
+      {"ctrl_down", "\x1b[1;5B", {0, 0x91}},
+      {"ctrl_insert", "\x1b[2;5~", {0, 0x92}},
+      {"ctrl_delete", "\x1b[3;5~", {0, 0x93}},
+      {"alt_up", "\x1b[1;3A", {0, 0x98}},
+      {"alt_left", "\x1b[1;3D", {0, 0x9B}},
+      {"alt_home", "\x1b[1;3H", {0, 0x97}},
+      {"alt_page_down", "\x1b[6;3~", {0, 0xA1}},
+      {"shift_f11", "\x1b[23;2~", {0, 0x87}},
+      {"ctrl_f12", "\x1b[24;5~", {0, 0x8A}},
+      {"alt_f11", "\x1b[23;3~", {0, 0x8B}},
+      {"ctrl_shift_f5_has_no_code", "\x1b[15;6~", {}},
+      {"ctrl_f3_is_not_a_cursor_report", "\x1b[1;5R", {0, 0x60}},
+      {"ctrl_f3_kitty", "\x1b[13;5~", {0, 0x60}},
+      {"alt_left_mlterm_with_esc_too", "\x1b\x1b[1;3D", {0, 0x9B}},
+      // rxvt
+      {"shift_f3_rxvt", "\x1b[25~", {0, 0x56}},
+      {"shift_f4_rxvt", "\x1b[26~", {0, 0x57}},
+      {"shift_f5_rxvt", "\x1b[28~", {0, 0x58}},
+      {"shift_f6_rxvt", "\x1b[29~", {0, 0x59}},
+      {"shift_f7_rxvt", "\x1b[31~", {0, 0x5A}},
+      {"shift_f10_rxvt", "\x1b[34~", {0, 0x5D}},
+      {"shift_f1_rxvt_is_f11", "\x1b[23~", {0, 0x85}},
+      {"shift_f11_rxvt", "\x1b[23$", {0, 0x87}},
+      {"shift_f12_rxvt", "\x1b[24$", {0, 0x88}},
+      {"shift_f11_rxvt_then_a_letter", "\x1b[23$a", {0, 0x87, 'a'}},
+      {"shift_home_rxvt", "\x1b[7$", {0, 0x47}},
+      {"shift_delete_rxvt", "\x1b[3$", {0, 0x53}},
+      {"ctrl_insert_rxvt", "\x1b[2^", {0, 0x92}},
+      {"ctrl_f1_rxvt", "\x1b[11^", {0, 0x5E}},
+      {"ctrl_f10_rxvt", "\x1b[21^", {0, 0x67}},
+      {"ctrl_f12_rxvt", "\x1b[24^", {0, 0x8A}},
+      {"ctrl_shift_f1_rxvt_is_ctrl_f11", "\x1b[23^", {0, 0x89}},
+      {"ctrl_shift_f3_rxvt_has_no_code", "\x1b[25^", {}},
+      {"ctrl_shift_f11_rxvt_has_no_code", "\x1b[23@", {}},
+      {"ctrl_home_rxvt", "\x1b[7^", {0, 0x77}},
+      {"ctrl_end_rxvt", "\x1b[8^", {0, 0x75}},
+      {"ctrl_page_up_rxvt", "\x1b[5^", {0, 0x84}},
+      {"ctrl_page_down_rxvt", "\x1b[6^", {0, 0x76}},
+      {"ctrl_up_rxvt", "\x1bOa", {0, 0x8D}},
+      {"ctrl_down_rxvt", "\x1bOb", {0, 0x91}},
+      {"ctrl_right_rxvt", "\x1bOc", {0, 0x74}},
+      {"ctrl_left_rxvt", "\x1bOd", {0, 0x73}},
+      {"shift_up_rxvt", "\x1b[a", {0, 0x48}},
+      {"shift_left_rxvt", "\x1b[d", {0, 0x4B}},
+      {"alt_up_rxvt", "\x1b\x1b[A", {0, 0x98}},
+      {"alt_left_rxvt", "\x1b\x1b[D", {0, 0x9B}},
+      {"alt_home_rxvt", "\x1b\x1b[7~", {0, 0x97}},
+      {"alt_f1_rxvt", "\x1b\x1b[11~", {0, 0x68}},
+      {"alt_f10_rxvt", "\x1b\x1b[21~", {0, 0x71}},
+      {"alt_f12_rxvt", "\x1b\x1b[24~", {0, 0x8C}},
+      {"alt_f1_ss3", "\x1b\x1bOP", {0, 0x68}},
+      {"alt_f1_linux_console", "\x1b\x1b[[A", {0, 0x68}},
+      {"alt_ctrl_left_rxvt_has_no_code", "\x1b\x1bOd", {}},
+      {"alt_shift_f3_rxvt_has_no_code", "\x1b\x1b[25~", {}},
+      {"esc_then_alt_x", "\x1b\x1bx", {27, 0, 0x2D}},
+      {"esc_then_alt_bracket", "\x1b\x1b[", {27}},
+      // The 8-bit forms of CSI and SS3, as bytes and as UTF-8.
+      {"up_8bit_csi",
+       "\x9b"
+       "A",
+       {0, 0x48}},
+      {"f1_8bit_ss3",
+       "\x8f"
+       "P",
+       {0, 0x3B}},
+      {"up_8bit_csi_as_utf8",
+       "\xc2\x9b"
+       "A",
+       {0, 0x48}},
+      {"delete_8bit_csi_as_utf8",
+       "\xc2\x9b"
+       "3~",
+       {0, 0x53}},
+      {"stray_8bit_st",
+       "\x9c"
+       "a",
+       {'a'}},
+      {"other_c1_as_utf8",
+       "\xc2\x85"
+       "a",
+       {'a'}},
+      // Alt that sets the eighth bit: as UTF-8, and as a byte of its own.
+      {"alt_n_eighth_bit", "\xc3\xae", {0, 0x31}},
+      {"alt_m_eighth_bit", "\xc3\xad", {0, 0x32}},
+      {"alt_a_eighth_bit", "\xc3\xa1", {0, 0x1E}},
+      {"alt_1_eighth_bit", "\xc2\xb1", {0, 0x78}},
+      {"alt_0_eighth_bit", "\xc2\xb0", {0, 0x81}},
+      {"e_acute_is_alt_i", "\xc3\xa9", {0, 0x17}},
+      {"capital_letter_with_eighth_bit_stays_a_character", "\xc3\x89", {0x90}},
+      {"alt_n_eighth_bit_byte", "\xee", {0, 0x31}},
+      {"alt_n_eighth_bit_byte_then_a_key",
+       "\xee"
+       "1",
+       {0, 0x31, '1'}},
+      {"alt_n_eighth_bit_bytes_twice",
+       "\xee\xee"
+       "a",
+       {0, 0x31, 0, 0x31, 'a'}},
+      {"alt_1_eighth_bit_byte", "\xb1", {0, 0x78}},
+      {"alt_z_eighth_bit_byte", "\xfa", {0, 0x2C}},
+      {"utf8_lead_and_one_continuation_broken_off",
+       "\xee\x80"
+       "a",
+       {'a'}},
   };
   const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   const int firsts[] = {0x10, 0x1E, 0x2C};
@@ -183,11 +340,138 @@ TEST_P(KeyDecoderTable, Decodes) { EXPECT_EQ(decode(GetParam().input), GetParam(
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, testing::ValuesIn(key_table()),
                          [](const auto& info) { return info.param.name; });
 
-Codes drain(KeyDecoder& decoder) {
+// The terminal's strings and replies: consumed whole, reported, and never keys, whether they come
+// at once or a byte a millisecond; the keys around them stay keys.
+struct StringCase {
+  std::string name;
+  std::string input;
+  Replies replies;
   Codes codes;
-  while (auto code = decoder.next_code()) codes.push_back(*code);
-  return codes;
+};
+
+void PrintTo(const StringCase& c, std::ostream* os) {
+  *os << c.name << " \"" << shown(c.input) << '"';
 }
+
+std::vector<StringCase> string_table() {
+  const std::string long_text(1000, 'x');
+  return {
+      {"osc_ended_by_bel",
+       "\x1b]11;rgb:0000/0000/0000\x07",
+       {{Kind::osc, "11;rgb:0000/0000/0000"}},
+       {}},
+      {"osc_ended_by_st",
+       "\x1b]11;rgb:ffff/ffff/ffff\x1b\\",
+       {{Kind::osc, "11;rgb:ffff/ffff/ffff"}},
+       {}},
+      {"dcs", "\x1bP1$r0m\x1b\\", {{Kind::dcs, "1$r0m"}}, {}},
+      {"dcs_ignores_bel", "\x1bPa\x07b\x1b\\", {{Kind::dcs, "a\x07b"}}, {}},
+      {"sos", "\x1bXnote\x1b\\", {{Kind::sos, "note"}}, {}},
+      {"pm", "\x1b^note\x1b\\", {{Kind::pm, "note"}}, {}},
+      {"apc_graphics_reply", "\x1b_Gi=31;OK\x1b\\", {{Kind::apc, "Gi=31;OK"}}, {}},
+      {"empty_string", "\x1bP\x1b\\", {{Kind::dcs, ""}}, {}},
+      {"osc_8bit",
+       "\x9d"
+       "11;rgb:0/0/0\x9c",
+       {{Kind::osc, "11;rgb:0/0/0"}},
+       {}},
+      {"dcs_8bit",
+       "\x90"
+       "1$r0m\x9c",
+       {{Kind::dcs, "1$r0m"}},
+       {}},
+      {"sos_8bit",
+       "\x98"
+       "x\x9c",
+       {{Kind::sos, "x"}},
+       {}},
+      {"pm_8bit",
+       "\x9e"
+       "x\x9c",
+       {{Kind::pm, "x"}},
+       {}},
+      {"apc_8bit",
+       "\x9f"
+       "Gi=31;OK\x9c",
+       {{Kind::apc, "Gi=31;OK"}},
+       {}},
+      {"csi_8bit", "\x9b?62;4c", {{Kind::csi, "?62;4c"}}, {}},
+      {"osc_as_utf8",
+       "\xc2\x9d"
+       "11;?\xc2\x9c",
+       {{Kind::osc, "11;?"}},
+       {}},
+      {"dcs_as_utf8_ended_by_esc_st",
+       "\xc2\x90"
+       "x\x1b\\",
+       {{Kind::dcs, "x"}},
+       {}},
+      {"csi_as_utf8", "\xc2\x9b?62c", {{Kind::csi, "?62c"}}, {}},
+      // U+011C is C4 9C: its second byte is not the 8-bit ST.
+      {"utf8_text_holding_9c", "\x1b]l\xc4\x9c\x1b\\", {{Kind::osc, "l\xc4\x9c"}}, {}},
+      {"device_attributes",
+       "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+       {{Kind::csi, "?63;1;2;4;6;9;15;16;22;28c"}},
+       {}},
+      {"device_attributes_empty_last", "\x1b[?62;c", {{Kind::csi, "?62;c"}}, {}},
+      {"sixel_geometry", "\x1b[?2;0;1000;1000S", {{Kind::csi, "?2;0;1000;1000S"}}, {}},
+      {"text_area", "\x1b[4;528;800t", {{Kind::csi, "4;528;800t"}}, {}},
+      {"mode_report_private", "\x1b[?2026;2$y", {{Kind::csi, "?2026;2$y"}}, {}},
+      {"mode_report", "\x1b[4;1$y", {{Kind::csi, "4;1$y"}}, {}},
+      {"cursor_report_unknown", "\x1b[12;40R", {{Kind::csi, "12;40R"}}, {}},
+      {"focus_in", "\x1b[I", {{Kind::csi, "I"}}, {}},
+      {"long_string_cut",
+       "\x1b]" + long_text + "\x07",
+       {{Kind::osc, long_text.substr(0, TerminalReply::kMaxTextBytes), true}},
+       {}},
+      {"long_csi_cut",
+       "\x1b[" + std::string(300, '1') + "~",
+       {{Kind::csi, std::string(TerminalReply::kMaxTextBytes, '1'), true}},
+       {}},
+      {"osc_ended_by_a_bare_esc_rxvt",
+       "\x1b]4;255;rgb:eeee/eeee/eeee\x1b",
+       {{Kind::osc, "4;255;rgb:eeee/eeee/eeee"}},
+       {}},
+      {"osc_ended_by_a_bare_esc_then_a_reply_rxvt",
+       "\x1b]4;1;rgb:0/0/0\x1b\x1b[?1;2c",
+       {{Kind::osc, "4;1;rgb:0/0/0"}, {Kind::csi, "?1;2c"}},
+       {}},
+      {"cancelled_by_can", "\x1bPabc\x18", {}, {}},
+      {"cancelled_by_sub", "\x1b]abc\x1a", {}, {}},
+      {"broken_off_by_a_key_sequence", "\x1b]abc\x1b[A", {}, {0, 0x48}},
+      {"among_keys",
+       "1\x1b]11;rgb:0/0/0\x07"
+       "2\x1b[?62c\x1b[A\x1b_Gi=31;OK\x1b\\"
+       "3",
+       {{Kind::osc, "11;rgb:0/0/0"}, {Kind::csi, "?62c"}, {Kind::apc, "Gi=31;OK"}},
+       {'1', '2', 0, 0x48, '3'}},
+      {"strings_back_to_back",
+       "\x1bPa\x1b\\\x1b]b\x07\x9f"
+       "c\x9c",
+       {{Kind::dcs, "a"}, {Kind::osc, "b"}, {Kind::apc, "c"}},
+       {}},
+  };
+}
+
+class KeyDecoderStrings : public testing::TestWithParam<StringCase> {};
+
+TEST_P(KeyDecoderStrings, AreRepliesAndNeverKeys) {
+  const StringCase& c = GetParam();
+  for (bool byte_by_byte : {false, true}) {
+    SCOPED_TRACE(byte_by_byte ? "a byte a millisecond" : "at once");
+    Decoded decoded = decode_all(c.input, byte_by_byte);
+    EXPECT_EQ(decoded.codes, c.codes);
+    ASSERT_EQ(decoded.replies.size(), c.replies.size());
+    for (std::size_t i = 0; i < c.replies.size(); ++i) {
+      EXPECT_EQ(decoded.replies[i].kind, c.replies[i].kind) << "reply " << i;
+      EXPECT_EQ(escaped(decoded.replies[i].text), escaped(c.replies[i].text)) << "reply " << i;
+      EXPECT_EQ(decoded.replies[i].cut, c.replies[i].cut) << "reply " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, KeyDecoderStrings, testing::ValuesIn(string_table()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(KeyDecoder, EscIsTheEscKeyOnlyAfterThePause) {
   KeyDecoder decoder;
@@ -230,6 +514,61 @@ TEST(KeyDecoder, SequenceCutShortByAPauseIsDropped) {
   decoder.expire(KeyDecoder::kEscPauseMs);
   decoder.feed(bytes_of("5D"), 100);
   EXPECT_EQ(drain(decoder), (Codes{'5', 'D'}));
+}
+
+// Esc P is Alt+P and also a device control string; Esc X, Esc _, Esc ], Esc ^ likewise. A key
+// arrives alone and is followed by the terminal's quiet, a reply in one burst.
+TEST(KeyDecoder, AnIntroducerFollowedByQuietIsAKey) {
+  struct Case {
+    const char* name;
+    std::string introducer;
+    Codes codes;
+  } cases[] = {
+      {"alt_p", "\x1bP", {0, 0x19}},   {"alt_x", "\x1bX", {0, 0x2D}},
+      {"alt_underscore", "\x1b_", {}}, {"alt_bracket", "\x1b]", {}},
+      {"alt_caret", "\x1b^", {}},      {"dcs_8bit", "\x90", {}},
+      {"osc_as_utf8", "\xc2\x9d", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool expired_in_between : {false, true}) {
+      KeyDecoder decoder;
+      decoder.feed(bytes_of(c.introducer), 1000);
+      if (expired_in_between) decoder.expire(1000 + KeyDecoder::kEscPauseMs);
+      decoder.feed(bytes_of("x\x1b\\"), 1000 + KeyDecoder::kEscPauseMs + 10);
+      Codes expected = c.codes;
+      expected.push_back('x');
+      EXPECT_EQ(drain(decoder), expected);
+      EXPECT_TRUE(drain_replies(decoder).empty());
+    }
+  }
+}
+
+TEST(KeyDecoder, AReplyThatLooksLikeAnAltKeyNeverTypes) {
+  KeyDecoder decoder;
+  std::int64_t now_ms = 0;
+  for (unsigned char c : std::string("\x1bP1$r0m\x1b\\\x1bXx\x1b\\"))
+    decoder.feed(c, now_ms += KeyDecoder::kEscPauseMs - 1);  // slow, but one burst
+  decoder.expire(now_ms + KeyDecoder::kStringPauseMs);
+  EXPECT_EQ(drain(decoder), Codes{});
+  Replies replies = drain_replies(decoder);
+  ASSERT_EQ(replies.size(), 2U);
+  EXPECT_EQ(replies[0], (TerminalReply{Kind::dcs, "1$r0m"}));
+  EXPECT_EQ(replies[1], (TerminalReply{Kind::sos, "x"}));
+}
+
+TEST(KeyDecoder, ALoneEighthBitByteIsAltOnlyAfterThePause) {
+  KeyDecoder decoder;
+  decoder.feed(0xC3, 0);  // Alt+n as UTF-8 (U+00EE), its two bytes just within the pause
+  decoder.expire(KeyDecoder::kEscPauseMs - 1);
+  EXPECT_EQ(drain(decoder), Codes{});
+  decoder.feed(0xAE, KeyDecoder::kEscPauseMs - 1);
+  EXPECT_EQ(drain(decoder), (Codes{0, 0x31}));
+  decoder.feed(0xEE, 100);  // Alt+n as a byte of its own, that UTF-8 would have continued
+  decoder.expire(100 + KeyDecoder::kEscPauseMs - 1);
+  EXPECT_EQ(drain(decoder), Codes{});
+  decoder.feed('n', 200);
+  EXPECT_EQ(drain(decoder), (Codes{0, 0x31, 'n'}));
 }
 
 TEST(KeyDecoder, ReplyStringWaitsLongerThanEsc) {

@@ -1,5 +1,6 @@
 // Choosing how graphics reach the terminal, by asking it: a pseudo-terminal peer answers like a
-// kitty terminal, a sixel terminal, a terminal with neither, or not at all.
+// kitty terminal, a sixel terminal, a terminal with neither, a hostile one, or not at all. The
+// answers come through the keyboard, which keeps the keys typed among them.
 #include "platform/terminal_probe.h"
 
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/key_source.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/signals.h"
 #include "platform/terminal_display.h"
@@ -25,15 +27,24 @@
 namespace platform {
 namespace {
 
+constexpr char kAttributesQuery[] = "\x1b[0c";
+
 // The far end of a pseudo-terminal: it reads everything the program writes, and once it has seen
-// the device attributes query, waits `delay_ms` and sends `reply`.
+// the device attributes query, waits `delay_ms` and sends `reply`. It can send the reply a byte
+// at a time, and can echo what it reads as a line without a terminal would.
 class TerminalPeer {
  public:
-  TerminalPeer(std::string reply, int delay_ms) : reply_(std::move(reply)), delay_ms_(delay_ms) {
+  enum class Mode { whole, byte_by_byte, echo };
+
+  TerminalPeer(std::string reply, int delay_ms, Mode mode = Mode::whole, int width_px = 0,
+               int height_px = 0)
+      : reply_(std::move(reply)), delay_ms_(delay_ms), mode_(mode) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) std::abort();
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
+    ws.ws_xpixel = static_cast<unsigned short>(width_px);
+    ws.ws_ypixel = static_cast<unsigned short>(height_px);
     ioctl(master_, TIOCSWINSZ, &ws);
     thread_ = std::thread([this] { run(); });
   }
@@ -41,11 +52,18 @@ class TerminalPeer {
     stop_ = true;
     thread_.join();
     close(master_);
+    close(slave_);
   }
   int slave() const { return slave_; }
   std::string received() {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
+  }
+  // What it has read once `needle` is among it, or after two seconds without.
+  std::string received_by(const std::string& needle) {
+    for (int i = 0; i < 200 && received().find(needle) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return received();
   }
   void send(const std::string& bytes) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -63,13 +81,22 @@ class TerminalPeer {
         if (n > 0) {
           std::lock_guard<std::mutex> lock(mutex_);
           received_.append(buffer, static_cast<std::size_t>(n));
+          if (mode_ == Mode::echo && !replied)
+            send(std::string(buffer, static_cast<std::size_t>(n)));
         }
       }
-      if (!replied && received().find("\x1b[c") != std::string::npos) {
+      if (!replied && received().find(kAttributesQuery) != std::string::npos) {
         replied = true;
         if (delay_ms_ >= 0) {
           std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
-          send(reply_);
+          if (mode_ == Mode::byte_by_byte) {
+            for (char c : reply_) {
+              send(std::string(1, c));
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          } else {
+            send(reply_);
+          }
         }
       }
     }
@@ -77,6 +104,7 @@ class TerminalPeer {
 
   std::string reply_;
   int delay_ms_;
+  Mode mode_;
   int master_ = -1;
   int slave_ = -1;
   std::atomic<bool> stop_{false};
@@ -85,9 +113,40 @@ class TerminalPeer {
   std::thread thread_;
 };
 
-std::string typed_text(const std::vector<std::uint8_t>& typed) {
-  return {typed.begin(), typed.end()};
+std::size_t count(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++n;
+  return n;
 }
+
+// A display on the peer's terminal, and the keyboard that reads it.
+struct ProbedTerminal {
+  explicit ProbedTerminal(TerminalPeer& peer, GraphicsKind graphics = GraphicsKind::automatic)
+      : display(Terminal::adopt(dup(peer.slave())), graphics, ColorMode::truecolor),
+        keyboard(std::make_unique<FdKeySource>(peer.slave(), -1)) {}
+
+  // The keys typed up to `marker`, which the test sends itself; replies on the way are given to
+  // the display.
+  std::string keys_until(TerminalPeer& peer, char marker) {
+    peer.send(std::string(1, marker));
+    std::string keys;
+    for (;;) {
+      Keyboard::Result r = keyboard.wait();
+      if (r.event == Keyboard::Event::reply) {
+        display.take_reply(r.reply);
+        continue;
+      }
+      if (r.event != Keyboard::Event::key || r.code == static_cast<std::uint8_t>(marker))
+        return keys;
+      keys += static_cast<char>(r.code);
+    }
+  }
+
+  TerminalDisplay display;
+  Keyboard keyboard;
+};
 
 TEST(TerminalProbe, ThePresenterFollowsTheReplies) {
   struct Case {
@@ -95,76 +154,147 @@ TEST(TerminalProbe, ThePresenterFollowsTheReplies) {
     std::string reply;
     const char* presenter;
   } cases[] = {
-      {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "kitty"},
+      {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "kitty"},
       {"kitty_and_sixel", "\x1b_Gi=31;OK\x1b\\\x1b[?63;4;22c", "kitty"},
-      {"sixel", "\x1b[?2;0;800;480S\x1b[4;500;800t\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c", "sixel"},
+      {"sixel", "\x1b[?2;0;1000;1000S\x1b[4;500;800t\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c",
+       "sixel"},
       {"neither", "\x1b[?1;2c", "blocks"},
       {"graphics_reply_after_the_attributes", "\x1b[?62;22c\x1b_Gi=31;OK\x1b\\", "blocks"},
+      {"graphics_error_is_no_kitty", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?63;4c", "sixel"},
+      {"graphics_reply_to_another_query", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", "blocks"},
+      {"replies_in_8bit_form", "\x9fGi=31;OK\x9c\x9b?62;c", "kitty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TerminalPeer peer(c.reply, 5);
-    TerminalDisplay display(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
-                            ColorMode::truecolor);
-    std::vector<std::uint8_t> typed = display.enter_graphics();
-    ASSERT_NE(display.presenter(), nullptr);
-    EXPECT_STREQ(display.presenter()->name(), c.presenter);
-    EXPECT_EQ(typed_text(typed).find("\x1b_G"), std::string::npos) << "a reply was taken for keys";
-    EXPECT_EQ(typed_text(typed).find("\x1b[?"), std::string::npos) << "a reply was taken for keys";
+    ProbedTerminal t(peer);
+    t.display.enter_graphics(t.keyboard);
+    ASSERT_NE(t.display.presenter(), nullptr);
+    EXPECT_STREQ(t.display.presenter()->name(), c.presenter);
+    EXPECT_EQ(t.keys_until(peer, '~'), "") << "a reply was taken for keys";
   }
 }
 
-TEST(TerminalProbe, KeysTypedAmongTheRepliesAreKept) {
-  std::vector<std::uint8_t> pending;
-  std::string input = "a\x1b_Gi=31;OK\x1b\\b\x1b[A\x1b[6;20;10tc\x1b[?62;4c";
-  pending.assign(input.begin(), input.end());
-  ProbeReplies replies;
-  EXPECT_EQ(typed_text(take_probe_replies(pending, replies)), "ab\x1b[Ac");
-  EXPECT_TRUE(pending.empty());
-  EXPECT_TRUE(replies.answered);
-  EXPECT_TRUE(replies.kitty_graphics);
-  EXPECT_TRUE(replies.sixel);
-  EXPECT_EQ(replies.cell_width_px, 10);
-  EXPECT_EQ(replies.cell_height_px, 20);
-
-  // A reply split across two reads is completed by the second.
-  ProbeReplies split;
-  std::string first = "x\x1b[?63;", second = "4c";
-  pending.assign(first.begin(), first.end());
-  EXPECT_EQ(typed_text(take_probe_replies(pending, split)), "x");
-  pending.insert(pending.end(), second.begin(), second.end());
-  EXPECT_EQ(typed_text(take_probe_replies(pending, split)), "");
-  EXPECT_TRUE(split.sixel);
+// Whatever a terminal answers, the sizes stay those a terminal can have, the wait stays bounded,
+// and the keys typed among the replies are kept in order.
+TEST(TerminalProbe, HostileRepliesAreBoundedAndNeverKeys) {
+  using Mode = TerminalPeer::Mode;
+  const int assumed_w = 80 * 8, assumed_h = 25 * 16;  // an 8 × 16 cell
+  struct Case {
+    const char* name;
+    std::string reply;
+    Mode mode;
+    int width_px, height_px;
+    std::string keys;
+  } cases[] = {
+      {"cell", "\x1b[6;20;10t\x1b[?62;c", Mode::whole, 800, 500, ""},
+      {"text_area", "\x1b[4;500;800t\x1b[?62;c", Mode::whole, 800, 500, ""},
+      {"huge_cell", "\x1b[6;99999;99999t\x1b[?62;c", Mode::whole, assumed_w, assumed_h, ""},
+      {"huge_text_area", "\x1b[4;99999;99999t\x1b[?62;c", Mode::whole, assumed_w, assumed_h, ""},
+      {"overflowing_cell", "\x1b[6;99999999999999999999;10t\x1b[?62;c", Mode::whole, assumed_w,
+       assumed_h, ""},
+      {"negative_cell", "\x1b[6;-20;-10t\x1b[?62;c", Mode::whole, assumed_w, assumed_h, ""},
+      {"zero_cell", "\x1b[6;0;0t\x1b[?62;c", Mode::whole, assumed_w, assumed_h, ""},
+      {"text_area_not_the_windows", "\x1b[4;25;80t\x1b[?62;c", Mode::whole, assumed_w, assumed_h,
+       ""},
+      {"overlong", "\x1b[6;" + std::string(300, '0') + "20;10t\x1b[?62;c", Mode::whole, assumed_w,
+       assumed_h, ""},
+      {"split_byte_by_byte", "\x1b]11;rgb:0/0/0\x1b\\\x1b[6;20;10t\x1b[?62;c", Mode::byte_by_byte,
+       800, 500, ""},
+      {"among_keys",
+       "a\x1b[6;20;10tb\x1b]11;rgb:0/0/0\x07"
+       "c\x1b[?62;c"
+       "d",
+       Mode::whole, 800, 500, "abcd"},
+      {"unterminated_size", "\x1b[6;20;10", Mode::whole, assumed_w, assumed_h, ""},
+      {"unterminated_string_then_attributes", "\x1b_Gi=31;OK\x1b[?62;c", Mode::whole, assumed_w,
+       assumed_h, ""},
+      {"echoed", "", Mode::echo, assumed_w, assumed_h, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalPeer peer(c.reply, 2, c.mode);
+    ProbedTerminal t(peer);
+    t.display.enter_graphics(t.keyboard);
+    EXPECT_EQ(t.keys_until(peer, '~'), c.keys);
+    EXPECT_STREQ(t.display.presenter()->name(), "blocks");
+    TerminalSize size = t.display.graphics_size();
+    EXPECT_EQ(size.width_px, c.width_px);
+    EXPECT_EQ(size.height_px, c.height_px);
+  }
 }
 
-TEST(TerminalProbe, ASilentTerminalGetsBlocksWithinTheTimeLimit) {
+TEST(TerminalProbe, ASilentTerminalGetsBlocksWithinTheTimeLimitOncePerRun) {
   TerminalPeer peer("", -1);
-  TerminalDisplay display(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
-                          ColorMode::truecolor);
+  ProbedTerminal t(peer);
   auto start = std::chrono::steady_clock::now();
-  display.enter_graphics();
+  t.display.enter_graphics(t.keyboard);
   auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_STREQ(display.presenter()->name(), "blocks");
+  EXPECT_STREQ(t.display.presenter()->name(), "blocks");
   EXPECT_GE(waited, std::chrono::milliseconds(kProbeTimeoutMs));
   EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "it hung on a silent terminal";
+  t.display.leave_graphics();
+  t.display.enter_graphics(t.keyboard);
+  EXPECT_EQ(count(peer.received_by("\x1b[?1049l"), kAttributesQuery), 1U) << "asked again";
 }
 
-TEST(TerminalProbe, TheLinuxConsoleIsNotAskedForKitty) {
+TEST(TerminalProbe, TerminalsThatPrintItAreNotAskedForKitty) {
   const char* term = std::getenv("TERM");
   std::string saved = term ? term : "";
-  setenv("TERM", "linux", 1);
-  {
+  for (const char* name : {"linux", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(name);
+    setenv("TERM", name, 1);
     TerminalPeer peer("\x1b[?6c", 0);
-    TerminalDisplay display(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
-                            ColorMode::ansi16);
-    display.enter_graphics();
-    EXPECT_STREQ(display.presenter()->name(), "blocks");
-    EXPECT_EQ(peer.received().find("\x1b_G"), std::string::npos);
+    ProbedTerminal t(peer);
+    t.display.enter_graphics(t.keyboard);
+    EXPECT_STREQ(t.display.presenter()->name(), "blocks");
+    EXPECT_EQ(peer.received_by("\x1b[2J").find("\x1b_G"), std::string::npos);
   }
   if (term)
     setenv("TERM", saved.c_str(), 1);
   else
     unsetenv("TERM");
+}
+
+// A presenter that is set, on a terminal whose pixels the kernel tells, waits for no answer:
+// nothing ends a wait (no device attributes asked), and the sixel geometry, asked, is taken when
+// it comes, as the largest picture.
+TEST(TerminalProbe, ASetPresenterWithKnownSizesDoesNotWait) {
+  TerminalPeer peer("", -1, TerminalPeer::Mode::whole, 800, 500);
+  ProbedTerminal t(peer, GraphicsKind::sixel);
+  t.display.enter_graphics(t.keyboard);
+  EXPECT_STREQ(t.display.presenter()->name(), "sixel");
+  std::string asked = peer.received_by("\x1b[2J");
+  EXPECT_EQ(asked.find(kAttributesQuery), std::string::npos);
+  EXPECT_NE(asked.find("\x1b[?2;4;0S"), std::string::npos);
+
+  Palette palette{};
+  Framebuffer framebuffer(640, 480, palette);
+  framebuffer.put(639, 479, 5);
+  t.display.show_graphics(framebuffer);
+  peer.send("\x1b[?2;0;320;240S");  // the answer, late
+  EXPECT_EQ(t.keys_until(peer, '~'), "");
+  t.display.show_graphics(framebuffer);
+  std::string shown = peer.received_by("\"1;1;320;240");
+  EXPECT_NE(shown.find("\"1;1;640;480"), std::string::npos) << "the first picture, uncapped";
+  EXPECT_NE(shown.find("\"1;1;320;240"), std::string::npos) << "the picture within the geometry";
+
+  TerminalPeer kitty_peer("", -1, TerminalPeer::Mode::whole, 800, 500);
+  ProbedTerminal kitty(kitty_peer, GraphicsKind::kitty);
+  kitty.display.enter_graphics(kitty.keyboard);
+  EXPECT_STREQ(kitty.display.presenter()->name(), "kitty");
+  asked = kitty_peer.received_by("\x1b[2J");
+  EXPECT_EQ(asked.find(kAttributesQuery), std::string::npos);
+  EXPECT_EQ(asked.find("\x1b_G"), std::string::npos);
+}
+
+TEST(TerminalProbe, ASetPresenterWithoutSizesAsksForThem) {
+  TerminalPeer peer("\x1b[6;20;10t\x1b[?62;c", 2);
+  ProbedTerminal t(peer, GraphicsKind::sixel);
+  t.display.enter_graphics(t.keyboard);
+  EXPECT_STREQ(t.display.presenter()->name(), "sixel");
+  EXPECT_NE(peer.received_by("\x1b[16t").find("\x1b[16t"), std::string::npos);
+  EXPECT_EQ(t.display.graphics_size().width_px, 800);
 }
 
 // A reply that comes too late, and keys typed meanwhile: getch sees the keys and nothing of the
@@ -173,7 +303,7 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   test::TempDir dir;
   dir.put_driver_file();
   test::ChangeDirectory cd(dir.path());
-  TerminalPeer peer("k\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c\x1b[4;500;800tz", 150);
+  TerminalPeer peer("k\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c\x1b[4;500;800t\x1bP1$r0m\x1b\\z", 150);
   int slave = dup(peer.slave());
   Machine::Hardware hardware;
   hardware.keys = std::make_unique<FdKeySource>(slave, signals::wake_fd());

@@ -251,8 +251,8 @@ TEST(Menu, KeysAndWhatTheyDo) {
   } cases[] = {
       {"six_first", {"6"}, {"key 54"}},
       {"other_keys_only_redraw",
-       {"a", "Z", "\r", "\x1b", " ", "\xc3\xa9", "\x03", "0", "7", "6"},
-       {"key 97", "key 90", "key 13", "key 27", "key 32", "key 130", "key 3", "key 48", "key 55",
+       {"a", "Z", "\r", "\x1b", " ", "\xc3\xbc", "\x03", "0", "7", "6"},
+       {"key 97", "key 90", "key 13", "key 27", "key 32", "key 129", "key 3", "key 48", "key 55",
         "key 54"}},
       {"function_key_redraws_twice", {"\x1bOP", "6"}, {"key 0", "key 59", "key 54"}},
       {"alt_n_starts_item_1",

@@ -1,0 +1,42 @@
+// What a terminal sends that is not a key: its answers to questions (device attributes, sizes,
+// graphics support) and the strings it sends of its own accord. The key decoder picks them out of
+// the input; whoever asked reads them from the keyboard.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct TerminalReply {
+  enum class Kind {
+    csi,  // a control sequence that names no key: ESC [ or 0x9B, parameters, a final byte
+    osc,  // operating system command: ESC ] or 0x9D ... BEL or ST
+    dcs,  // device control string: ESC P or 0x90 ... ST
+    sos,  // start of string: ESC X or 0x98 ... ST
+    pm,   // privacy message: ESC ^ or 0x9E ... ST
+    apc,  // application program command: ESC _ or 0x9F ... ST (kitty's graphics replies)
+  };
+  // Longer replies are still consumed whole; what is kept of them is marked cut.
+  static constexpr std::size_t kMaxTextBytes = 256;
+
+  Kind kind = Kind::csi;
+  // For a control sequence its parameters, intermediates and final byte ("?62;4c"); for a string
+  // what lies between the introducer and the terminator.
+  std::string text;
+  bool cut = false;  // the reply was longer than kMaxTextBytes: text holds its beginning
+
+  bool operator==(const TerminalReply&) const = default;
+};
+
+// Where replies are read while the terminal is being asked something.
+class ReplyReader {
+ public:
+  virtual ~ReplyReader() = default;
+  // The next reply, waiting up to `timeout_ms` for it; none when the time has passed, the input
+  // has ended or a signal event wants handling. Keys that arrive meanwhile wait for getch.
+  virtual std::optional<TerminalReply> wait_reply(int timeout_ms) = 0;
+};
+
+}  // namespace platform
