@@ -47,11 +47,20 @@ struct TerminalCase {
   Pictures pictures = Pictures::kPixels;
   Colors colors = Colors::kVga;
   bool cursor_seen_on_black = true;  // urxvt draws it in its own foreground, black as it comes
+  const char* alt_n = "\xC3\xAE";    // what Alt+N sends as the terminal comes: U+00EE, or Esc n
   std::set<std::string> taken{};     // keys it keeps for itself: not pressed
   std::map<std::string, Codes> sends_as{};  // keys that send another key's bytes, and its codes
 };
 
 void PrintTo(const TerminalCase& t, std::ostream* out) { *out << t.name; }
+
+// Scrolling back and pasting, in all but kitty, which only pastes.
+const std::set<std::string> kScrollAndPaste = {"shift+Prior", "shift+Next", "shift+Insert"};
+
+std::set<std::string> with(std::set<std::string> keys, const std::set<std::string>& more) {
+  keys.insert(more.begin(), more.end());
+  return keys;
+}
 
 // mlterm's own shortcuts as it comes: new windows, ptys and split screens.
 const std::set<std::string> kMltermShortcuts = {"shift+F1", "shift+F2", "shift+F3", "shift+F4",
@@ -63,18 +72,21 @@ const TerminalCase kTerminals[] = {
      .term = "xterm",
      .emulator = test::Emulator::kXterm,
      .layout = {3, 3, 6, 13},
-     .pictures = Pictures::kBlocks},
+     .pictures = Pictures::kBlocks,
+     .taken = kScrollAndPaste},
     {.name = "XtermVt340",
      .term = "xterm",
      .emulator = test::Emulator::kXtermVt340,
-     .layout = {3, 3, 6, 13}},
+     .layout = {3, 3, 6, 13},
+     .taken = kScrollAndPaste},
     {.name = "RxvtUnicode",
      .term = "rxvt-unicode-256color",
      .emulator = test::Emulator::kRxvtUnicode,
      .layout = {14, 2, 6, 13},
      .pictures = Pictures::kBlocks,
      .cursor_seen_on_black = false,
-     .taken = {"alt+s"},  // its scrollback search
+     .alt_n = "\x1Bn",
+     .taken = with(kScrollAndPaste, {"alt+s"}),  // and its scrollback search
      // Shift+F1 and Shift+F2 send the bytes of F11 and F12.
      .sends_as = {{"shift+F1", {0, 0x85}}, {"shift+F2", {0, 0x86}}}},
     {.name = "ScreenInXterm",
@@ -83,16 +95,18 @@ const TerminalCase kTerminals[] = {
      .layout = {3, 3, 6, 13},
      .pictures = Pictures::kBlocks,
      .colors = Colors::kAnsi,  // screen folds other colours to the outer xterm's eight
-     .taken = {"ctrl+a"}},     // screen's command key
+     .taken = with(kScrollAndPaste, {"ctrl+a"})},  // and screen's command key
     {.name = "Kitty",
      .term = "xterm-kitty",
      .emulator = test::Emulator::kKitty,
-     .layout = {0, 0, 9, 20}},
+     .layout = {0, 0, 9, 20},
+     .alt_n = "\x1Bn",
+     .taken = {"shift+Insert"}},
     {.name = "Mlterm",
      .term = "mlterm",
      .emulator = test::Emulator::kMlterm,
      .layout = {16, 2, 10, 22},
-     .taken = kMltermShortcuts},
+     .taken = with(kScrollAndPaste, kMltermShortcuts)},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -105,26 +119,60 @@ struct KeyCase {
 
 std::vector<KeyCase> key_table() {
   std::vector<KeyCase> keys = {
-      {"Return", {13}},           {"Tab", {9}},
-      {"shift+Tab", {0, 0x0F}},   {"Escape", {27}},
-      {"BackSpace", {8}},         {"Up", {0, 0x48}},
-      {"Down", {0, 0x50}},        {"Left", {0, 0x4B}},
-      {"Right", {0, 0x4D}},       {"Home", {0, 0x47}},
-      {"End", {0, 0x4F}},         {"Prior", {0, 0x49}},
-      {"Next", {0, 0x51}},        {"Insert", {0, 0x52}},
-      {"Delete", {0, 0x53}},      {"F11", {0, 0x85}},
-      {"F12", {0, 0x86}},         {"shift+F11", {0, 0x87}},
-      {"shift+F12", {0, 0x88}},   {"ctrl+F11", {0, 0x89}},
-      {"ctrl+F12", {0, 0x8A}},    {"alt+F11", {0, 0x8B}},
-      {"alt+F12", {0, 0x8C}},     {"ctrl+Left", {0, 0x73}},
-      {"ctrl+Right", {0, 0x74}},  {"ctrl+Up", {0, 0x8D}},
-      {"ctrl+Down", {0, 0x91}},   {"ctrl+Home", {0, 0x77}},
-      {"ctrl+End", {0, 0x75}},    {"ctrl+Prior", {0, 0x84}},
-      {"ctrl+Next", {0, 0x76}},   {"shift+Up", {0, 0x48}},
-      {"shift+Down", {0, 0x50}},  {"shift+Left", {0, 0x4B}},
-      {"shift+Right", {0, 0x4D}}, {"alt+Up", {0, 0x98}},
-      {"alt+Down", {0, 0xA0}},    {"alt+Left", {0, 0x9B}},
+      {"Return", {13}},
+      {"Tab", {9}},
+      {"shift+Tab", {0, 0x0F}},
+      {"Escape", {27}},
+      {"BackSpace", {8}},
+      {"Up", {0, 0x48}},
+      {"Down", {0, 0x50}},
+      {"Left", {0, 0x4B}},
+      {"Right", {0, 0x4D}},
+      {"Home", {0, 0x47}},
+      {"End", {0, 0x4F}},
+      {"Prior", {0, 0x49}},
+      {"Next", {0, 0x51}},
+      {"Insert", {0, 0x52}},
+      {"Delete", {0, 0x53}},
+      {"F11", {0, 0x85}},
+      {"F12", {0, 0x86}},
+      {"shift+F11", {0, 0x87}},
+      {"shift+F12", {0, 0x88}},
+      {"ctrl+F11", {0, 0x89}},
+      {"ctrl+F12", {0, 0x8A}},
+      {"alt+F11", {0, 0x8B}},
+      {"alt+F12", {0, 0x8C}},
+      {"ctrl+Left", {0, 0x73}},
+      {"ctrl+Right", {0, 0x74}},
+      {"ctrl+Up", {0, 0x8D}},
+      {"ctrl+Down", {0, 0x91}},
+      {"ctrl+Home", {0, 0x77}},
+      {"ctrl+End", {0, 0x75}},
+      {"ctrl+Prior", {0, 0x84}},
+      {"ctrl+Next", {0, 0x76}},
+      {"shift+Up", {0, 0x48}},
+      {"shift+Down", {0, 0x50}},
+      {"shift+Left", {0, 0x4B}},
+      {"shift+Right", {0, 0x4D}},
+      {"alt+Up", {0, 0x98}},
+      {"alt+Down", {0, 0xA0}},
+      {"alt+Left", {0, 0x9B}},
       {"alt+Right", {0, 0x9D}},
+      {"shift+Home", {0, 0x47}},
+      {"shift+End", {0, 0x4F}},
+      {"shift+Prior", {0, 0x49}},
+      {"shift+Next", {0, 0x51}},
+      {"shift+Insert", {0, 0x52}},
+      {"shift+Delete", {0, 0x53}},
+      {"ctrl+Insert", {0, 0x92}},
+      {"ctrl+Delete", {0, 0x93}},
+      {"alt+Home", {0, 0x97}},
+      {"alt+End", {0, 0x9F}},
+      {"alt+Prior", {0, 0x99}},
+      {"alt+Next", {0, 0xA1}},
+      {"alt+Insert", {0, 0xA2}},
+      {"alt+Delete", {0, 0xA3}},
+      {"ctrl+space", {0, 0x03}},
   };
   for (int i = 0; i < 10; ++i) {
     std::string f = "F" + std::to_string(i + 1);
@@ -459,7 +507,8 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
     std::string command = "cd '" + dir_.path().string() + "' && echo \"$TERM\" > term.txt && " +
                           "env CPOINT_RECORD=rec " + test::built_program("cpoint-demo") +
                           "; echo $? > status.new; printf '\\033]0;" + kEndedTitle +
-                          "\\007'; mv status.new status; exec sleep 600";
+                          "\\007'; mv status.new status; stty raw -echo; " +
+                          "dd bs=1 count=2 of=alt.new 2>/dev/null; mv alt.new alt; exec sleep 600";
     terminal_ = std::make_unique<test::XTerminal>(GetParam().emulator, command);
     ASSERT_TRUE(terminal_->ready()) << "the terminal's window never came up";
     ASSERT_TRUE(wait_for_snapshot(1, "txt")) << "the main screen never waited for a key";
@@ -587,6 +636,10 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
     SCOPED_TRACE("after 6");
     expect_text_screen(3);
   }
+  // The terminal's own way of sending Alt is given back.
+  terminal_->key("alt+n");
+  EXPECT_TRUE(wait_until([&] { return dir_.read("alt") == t.alt_n; }))
+      << "Alt+N after the program sends \"" << dir_.read("alt") << "\"";
 }
 
 // Each key of the table, pressed alone, followed by the key 7: the codes recorded between are what
