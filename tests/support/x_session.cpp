@@ -171,8 +171,11 @@ WindowArea XSession::focus_first_window(int timeout_ms) {
         if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
         if (a.map_state != IsViewable || a.override_redirect || a.width < 8 || a.height < 8)
           continue;
-        found = {children[i], a.x, a.y, a.width + 2 * a.border_width,
-                 a.height + 2 * a.border_width};
+        found = {.id = children[i],
+                 .x = a.x,
+                 .y = a.y,
+                 .width = a.width + 2 * a.border_width,
+                 .height = a.height + 2 * a.border_width};
         XWarpPointer(d, None, root, 0, 0, 0, 0, a.x + a.width / 2, a.y + a.height / 2);
         XSetInputFocus(d, children[i], RevertToPointerRoot, CurrentTime);
         XSync(d, False);
@@ -212,7 +215,7 @@ Screenshot XSession::screenshot() const {
   XWindowAttributes root{};
   XGetWindowAttributes(d, DefaultRootWindow(d), &root);
   XCloseDisplay(d);
-  return screenshot({0, 0, root.width, root.height});
+  return screenshot({.x = 0, .y = 0, .width = root.width, .height = root.height});
 }
 
 Screenshot XSession::screenshot(const WindowArea& area) const {
