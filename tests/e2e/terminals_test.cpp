@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/rgb.h"
+#include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/x_terminal.h"
@@ -117,70 +118,33 @@ struct KeyCase {
   Codes codes;
 };
 
+// A key without a character: its second code alone, with Shift, with Ctrl and with Alt.
+struct NamedKey {
+  const char* keysym;
+  int plain, shift, ctrl, alt;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Up", 0x48, 0x48, 0x8D, 0x98},     {"Down", 0x50, 0x50, 0x91, 0xA0},
+    {"Left", 0x4B, 0x4B, 0x73, 0x9B},   {"Right", 0x4D, 0x4D, 0x74, 0x9D},
+    {"Home", 0x47, 0x47, 0x77, 0x97},   {"End", 0x4F, 0x4F, 0x75, 0x9F},
+    {"Prior", 0x49, 0x49, 0x84, 0x99},  {"Next", 0x51, 0x51, 0x76, 0xA1},
+    {"Insert", 0x52, 0x52, 0x92, 0xA2}, {"Delete", 0x53, 0x53, 0x93, 0xA3},
+    {"F11", 0x85, 0x87, 0x89, 0x8B},    {"F12", 0x86, 0x88, 0x8A, 0x8C},
+};
+
 std::vector<KeyCase> key_table() {
-  std::vector<KeyCase> keys = {
-      {"Return", {13}},
-      {"Tab", {9}},
-      {"shift+Tab", {0, 0x0F}},
-      {"Escape", {27}},
-      {"BackSpace", {8}},
-      {"Up", {0, 0x48}},
-      {"Down", {0, 0x50}},
-      {"Left", {0, 0x4B}},
-      {"Right", {0, 0x4D}},
-      {"Home", {0, 0x47}},
-      {"End", {0, 0x4F}},
-      {"Prior", {0, 0x49}},
-      {"Next", {0, 0x51}},
-      {"Insert", {0, 0x52}},
-      {"Delete", {0, 0x53}},
-      {"F11", {0, 0x85}},
-      {"F12", {0, 0x86}},
-      {"shift+F11", {0, 0x87}},
-      {"shift+F12", {0, 0x88}},
-      {"ctrl+F11", {0, 0x89}},
-      {"ctrl+F12", {0, 0x8A}},
-      {"alt+F11", {0, 0x8B}},
-      {"alt+F12", {0, 0x8C}},
-      {"ctrl+Left", {0, 0x73}},
-      {"ctrl+Right", {0, 0x74}},
-      {"ctrl+Up", {0, 0x8D}},
-      {"ctrl+Down", {0, 0x91}},
-      {"ctrl+Home", {0, 0x77}},
-      {"ctrl+End", {0, 0x75}},
-      {"ctrl+Prior", {0, 0x84}},
-      {"ctrl+Next", {0, 0x76}},
-      {"shift+Up", {0, 0x48}},
-      {"shift+Down", {0, 0x50}},
-      {"shift+Left", {0, 0x4B}},
-      {"shift+Right", {0, 0x4D}},
-      {"alt+Up", {0, 0x98}},
-      {"alt+Down", {0, 0xA0}},
-      {"alt+Left", {0, 0x9B}},
-      {"alt+Right", {0, 0x9D}},
-      {"shift+Home", {0, 0x47}},
-      {"shift+End", {0, 0x4F}},
-      {"shift+Prior", {0, 0x49}},
-      {"shift+Next", {0, 0x51}},
-      {"shift+Insert", {0, 0x52}},
-      {"shift+Delete", {0, 0x53}},
-      {"ctrl+Insert", {0, 0x92}},
-      {"ctrl+Delete", {0, 0x93}},
-      {"alt+Home", {0, 0x97}},
-      {"alt+End", {0, 0x9F}},
-      {"alt+Prior", {0, 0x99}},
-      {"alt+Next", {0, 0xA1}},
-      {"alt+Insert", {0, 0xA2}},
-      {"alt+Delete", {0, 0xA3}},
-      {"ctrl+space", {0, 0x03}},
+  std::vector<KeyCase> keys = {{"Return", {13}}, {"Tab", {9}},       {"shift+Tab", {0, 0x0F}},
+                               {"Escape", {27}}, {"BackSpace", {8}}, {"ctrl+space", {0, 0x03}}};
+  auto add = [&](const std::string& keysym, const NamedKey& k) {
+    keys.push_back({keysym, {0, k.plain}});
+    keys.push_back({"shift+" + keysym, {0, k.shift}});
+    keys.push_back({"ctrl+" + keysym, {0, k.ctrl}});
+    keys.push_back({"alt+" + keysym, {0, k.alt}});
   };
-  for (int i = 0; i < 10; ++i) {
-    std::string f = "F" + std::to_string(i + 1);
-    keys.push_back({f, {0, 0x3B + i}});
-    keys.push_back({"shift+" + f, {0, 0x54 + i}});
-    keys.push_back({"ctrl+" + f, {0, 0x5E + i}});
-    keys.push_back({"alt+" + f, {0, 0x68 + i}});
-  }
+  for (const NamedKey& k : kNamedKeys) add(k.keysym, k);
+  for (int i = 0; i < 10; ++i)
+    add("F" + std::to_string(i + 1), {"", 0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i});
   for (char c = 'a'; c <= 'z'; ++c) keys.push_back({std::string("ctrl+") + c, {c - 'a' + 1}});
   // Alt+letters by the PC's scan codes, row by row of the keyboard.
   const std::pair<const char*, int> rows[] = {
@@ -395,13 +359,13 @@ struct Point {
   int x, y, color;
 };
 
+// The drawn pixels of the shared picture of item 3, with their colours.
 std::vector<Point> item_three_points() {
+  const platform::Framebuffer picture = test::item_three_picture();
   std::vector<Point> points;
-  for (int i = 0; i < 10; ++i) {
-    points.push_back({100 + 20 * i, 200 + 20 * i, 5});
-    points.push_back({110 + 20 * i, 210 + 20 * i, 2});
-    points.push_back({210 + 20 * i, 110 + 20 * i, 2});
-  }
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.at(x, y) != 0) points.push_back({x, y, picture.at(x, y)});
   return points;
 }
 
