@@ -1,2 +1,5 @@
-// The smallest C++ program, linked as ours are: the floor of resident memory.
-int main() { return 0; }
+// The smallest C++ program that waits for a key, with the C++ run-time loaded as ours has it:
+// the floor of resident memory, read while it waits.
+#include <iostream>
+
+int main() { return std::cin.get() == EOF ? 1 : 0; }

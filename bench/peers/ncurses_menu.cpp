@@ -1,5 +1,6 @@
-// The peer of the menu pass: the same eight rows in the same colours, drawn with the library most
-// programs would reach for, erased and redrawn on every key, until 6.
+// The peer of the menu pass: the same eight rows, light grey on black like the rest of the
+// screen, drawn with the library most programs would reach for, erased and redrawn on every key,
+// until 6. One colour pair and no keypad mode, as the program uses neither.
 #include <curses.h>
 
 int main() {
@@ -16,16 +17,13 @@ int main() {
   initscr();
   raw();
   noecho();
-  keypad(stdscr, TRUE);
   start_color();
-  init_pair(1, COLOR_WHITE, COLOR_BLACK);  // light grey on black, the rows
-  init_pair(2, COLOR_GREEN, COLOR_BLACK);  // green on black, the rest of the screen
-  bkgdset(COLOR_PAIR(2));
+  init_pair(1, COLOR_WHITE, COLOR_BLACK);
+  bkgdset(COLOR_PAIR(1));
+  attrset(COLOR_PAIR(1));
   for (;;) {
     erase();
-    attrset(COLOR_PAIR(1));
     for (int r = 0; r < 8; ++r) mvaddstr(r, 0, rows[r]);
-    attrset(COLOR_PAIR(2));
     move(8, 0);
     refresh();
     if (getch() == '6') break;

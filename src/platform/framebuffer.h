@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/pixel_view.h"
 #include "platform/rgb.h"
 
 namespace platform {
@@ -32,6 +33,7 @@ class Framebuffer {
                    static_cast<std::size_t>(x)];
   }
   const std::uint8_t* pixels() const { return pixels_.get(); }
+  PixelView view() const { return PixelView{pixels_.get(), width_px_, height_px_}; }
 
   void clear();
   // Palette entry 0, the background, shows the colour of entry `index`.

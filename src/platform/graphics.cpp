@@ -101,26 +101,11 @@ void setbkcolor(int color) {
   if (platform::Recorder* recorder = machine.recorder()) recorder->bkcolor(color);
 }
 
-namespace {
-
-// The pixel on a PC not yet put together, or one that records: kept out of the way of the common
-// case, which then needs no stack frame at all.
-[[gnu::noinline]] void putpixel_the_long_way(int x, int y, int color) {
+void putpixel(int x, int y, int color) {
   Machine& machine = Machine::current();
+  color &= 0xFF;
   if (platform::Recorder* recorder = machine.recorder()) recorder->pixel(x, y, color);
   if (platform::Framebuffer* framebuffer = machine.framebuffer()) framebuffer->put(x, y, color);
-}
-
-}  // namespace
-
-void putpixel(int x, int y, int color) {
-  color &= 0xFF;
-  Machine* machine = Machine::booted();
-  if (machine == nullptr || machine->recorder() != nullptr) [[unlikely]] {
-    putpixel_the_long_way(x, y, color);
-    return;
-  }
-  if (platform::Framebuffer* framebuffer = machine->framebuffer()) framebuffer->put(x, y, color);
 }
 
 void closegraph() {

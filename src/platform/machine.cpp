@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sgr.h"
 #include "platform/signals.h"
 #include "platform/terminal_display.h"
+#include "platform/terminal_traits.h"
+#include "platform/terminfo.h"
 
 namespace platform {
 namespace {
@@ -27,6 +28,22 @@ std::unique_ptr<Machine> boot_from_environment() {
   // 512-byte buffer to anything else.
   std::setvbuf(stdout, nullptr, isatty(STDOUT_FILENO) ? _IONBF : _IOFBF, 512);
 
+  std::unique_ptr<Terminal> terminal;
+  if (settings.display != DisplayKind::none) {
+    terminal = Terminal::open();
+    if (!terminal && settings.display == DisplayKind::terminal)
+      refuse("CPOINT_DISPLAY is terminal, but there is no terminal (/dev/tty does not open)");
+  }
+  TerminalTraits traits;
+  if (terminal) {
+    const char* term = std::getenv("TERM");
+    const char* colorterm = std::getenv("COLORTERM");
+    TerminfoEntry entry = read_terminfo(term);
+    std::string why_not = why_terminal_cannot_show(term ? term : "", entry);
+    if (!why_not.empty()) refuse(why_not);
+    traits = terminal_traits(colorterm ? colorterm : "", term ? term : "", entry);
+  }
+
   Machine::Hardware hardware;
   hardware.adapter = settings.adapter;
   if (settings.record_dir) {
@@ -34,18 +51,11 @@ std::unique_ptr<Machine> boot_from_environment() {
     hardware.recorder = Recorder::open(*settings.record_dir, error);
     if (!hardware.recorder) refuse(error);
   }
-  std::unique_ptr<Terminal> terminal;
-  if (settings.display != DisplayKind::none) {
-    terminal = Terminal::open();
-    if (!terminal && settings.display == DisplayKind::terminal)
-      refuse("CPOINT_DISPLAY is terminal, but there is no terminal (/dev/tty does not open)");
-  }
   if (terminal) {
     int tty = terminal->fd();
     hardware.keys = std::make_unique<FdKeySource>(tty, signals::wake_fd());
-    hardware.display = std::make_unique<TerminalDisplay>(
-        std::move(terminal), settings.graphics,
-        color_mode_from(std::getenv("COLORTERM"), std::getenv("TERM")));
+    hardware.display =
+        std::make_unique<TerminalDisplay>(std::move(terminal), settings.graphics, traits);
   } else {
     hardware.keys = std::make_unique<FdKeySource>(STDIN_FILENO, -1);
   }
@@ -72,6 +82,7 @@ Machine::Machine(Hardware hardware)
       screen_(display_ ? display_->text_cols() : 80, display_ ? display_->text_rows() : 25),
       keyboard_(std::move(hardware.keys)) {
   if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
+  if (display_) display_->start(keyboard_);
 }
 
 Machine::~Machine() { shutdown(); }

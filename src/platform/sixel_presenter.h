@@ -2,32 +2,30 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/graphics_presenter.h"
 #include "platform/scaling.h"
 
 namespace platform {
 
-// The whole picture as one sixel image. Terminals do not agree on what colour an unpainted pixel
-// gets, so each band is first painted all over in the background colour, one long run, and the
-// other colours are drawn over it.
-std::string encode_sixel(const IndexImage& image, const Palette& colors);
+// Appends the whole picture as one sixel image. Terminals do not agree on what colour an
+// unpainted pixel gets, so each band is first painted all over in the background colour, one
+// long run, and the other colours are drawn over it.
+void encode_sixel(const PixelView& picture, const Palette& colors, std::string& out);
 
 class SixelPresenter : public GraphicsPresenter {
  public:
-  // The largest picture the terminal takes (its graphics geometry), 0 if it did not say.
-  SixelPresenter(int max_width_px, int max_height_px)
-      : max_width_px_(max_width_px), max_height_px_(max_height_px) {}
   const char* name() const override { return "sixel"; }
-  void present(const Framebuffer& framebuffer, const TerminalSize& size, std::string& out) override;
+  void present(const Framebuffer& framebuffer, const TerminalSize& size, const PictureCap& cap,
+               std::string& out) override;
   void invalidate() override { sent_.clear(); }
   void leave(std::string&) override {}
 
  private:
-  int max_width_px_;
-  int max_height_px_;
+  Scaler scaler_;
+  std::string frame_;
   std::string sent_;  // the last image sent, to send nothing when nothing changed
+  Fit sent_fit_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pictures.h"
 #include "support/virtual_terminal.h"
 
 namespace platform {
@@ -35,21 +36,75 @@ TEST(BlockPresenter, EverySinglePixelShowsInItsBlock) {
   }
 }
 
-TEST(BlockPresenter, ALargerTerminalShowsPixelForHalfCellAndBlackAround) {
+// A larger terminal: as large as fits in half cells, at a whole factor, centred, black around.
+TEST(BlockPresenter, ALargerTerminalShowsThePictureCentredAndEnlarged) {
+  const Rgb kBlack{};
+  struct Probe {
+    int col, row;
+    Cell cell;
+  };
+  struct Case {
+    const char* name;
+    int cols, rows;
+    std::vector<Probe> probes;
+  } cases[] = {
+      // 16 × 8 at its own size, from half cell (2, 2): pixel (3, 1) is the lower half of (5, 1).
+      {"own_size",
+       20,
+       6,
+       {{5, 1, {U'\u2580', kBrown, kMagenta, false}},
+        {17, 4, {U'\u2580', kBrown, kGreen, false}},
+        {2, 1, {U' ', kBrown, kBrown, false}},
+        {2, 0, {U' ', kBlack, kBlack, false}},
+        {18, 1, {U' ', kBlack, kBlack, false}},
+        {2, 5, {U' ', kBlack, kBlack, false}}}},
+      // Twice as large, 32 × 16, from half cell (4, 2): pixel (3, 1) is cells (10..11, 2).
+      {"twice",
+       40,
+       10,
+       {{10, 2, {U' ', kMagenta, kMagenta, false}},
+        {11, 2, {U' ', kMagenta, kMagenta, false}},
+        {12, 2, {U' ', kBrown, kBrown, false}},
+        {34, 8, {U' ', kGreen, kGreen, false}},
+        {35, 8, {U' ', kGreen, kGreen, false}},
+        {36, 8, {U' ', kBlack, kBlack, false}},
+        {3, 1, {U' ', kBlack, kBlack, false}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellGrid grid;
+    BlockPresenter::draw(small_picture(), c.cols, c.rows, grid);
+    for (const Probe& p : c.probes)
+      EXPECT_TRUE(looks_same(grid.at(p.col, p.row), p.cell)) << "cell " << p.col << "," << p.row;
+  }
+}
+
+// On the terminal's usual 80 × 25 the picture of the ten-point demonstrations is reduced almost
+// ten times, and still shows each of its thirty points.
+TEST(BlockPresenter, EveryPointOfTheDemonstrationsShowsOnEightyColumns) {
   CellGrid grid;
-  BlockPresenter::draw(small_picture(), 20, 6, grid);  // room for 20 × 12 half cells
-  EXPECT_TRUE(looks_same(grid.at(3, 0), Cell{U'\u2580', kBrown, kMagenta, false}));
-  EXPECT_TRUE(looks_same(grid.at(15, 3), Cell{U'\u2580', kBrown, kGreen, false}));
-  EXPECT_TRUE(looks_same(grid.at(16, 0), Cell{U' ', {}, Rgb{0, 0, 0}, false}));
-  EXPECT_TRUE(looks_same(grid.at(0, 4), Cell{U' ', {}, Rgb{0, 0, 0}, false}));
+  BlockPresenter::draw(test::item_three_picture(), 80, 25, grid);
+  int magenta = 0, green = 0;
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const Cell& cell = grid.at(c, r);
+      const Rgb upper = cell.glyph == U' ' ? cell.bg : cell.fg;
+      for (const Rgb& half : {upper, cell.bg}) {
+        magenta += half == kMagenta;
+        green += half == kGreen;
+      }
+    }
+  }
+  EXPECT_EQ(magenta, 10);
+  EXPECT_EQ(green, 20);
 }
 
 TEST(BlockPresenter, TheBytesItSendsShowTheCells) {
   Framebuffer fb = small_picture();
-  BlockPresenter presenter(ColorMode::truecolor);
+  BlockPresenter presenter(TerminalTraits{ColorMode::truecolor});
   test::VirtualTerminal vt(8, 2);
   std::string out;
-  presenter.present(fb, TerminalSize{8, 2}, out);
+  presenter.present(fb, TerminalSize{8, 2}, {}, out);
   ASSERT_EQ(vt.feed(out), "");
   CellGrid grid;
   BlockPresenter::draw(fb, 8, 2, grid);
@@ -58,10 +113,10 @@ TEST(BlockPresenter, TheBytesItSendsShowTheCells) {
 
   // The same frame again sends nothing; one new pixel sends little.
   out.clear();
-  presenter.present(fb, TerminalSize{8, 2}, out);
+  presenter.present(fb, TerminalSize{8, 2}, {}, out);
   EXPECT_EQ(out, "");
   fb.put(8, 0, 5);
-  presenter.present(fb, TerminalSize{8, 2}, out);
+  presenter.present(fb, TerminalSize{8, 2}, {}, out);
   ASSERT_EQ(vt.feed(out), "");
   EXPECT_TRUE(looks_same(vt.screen().at(4, 0), Cell{U'\u2580', kMagenta, kBrown, false}));
   EXPECT_LT(out.size(), 60u);

@@ -1,13 +1,14 @@
 // Our kitty graphics commands, taken apart: the chunks, the keys, and the pixels once the base64
-// and the zlib stream are undone.
+// and the PNG are undone.
 #include "platform/kitty_presenter.h"
 
-#include <zlib.h>
+#include <png.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
+
+#include "support/pictures.h"
 
 namespace platform {
 namespace {
@@ -63,19 +64,16 @@ std::vector<std::uint8_t> unbase64(const std::string& s) {
   return out;
 }
 
-void expect_shows(const std::string& bytes, const IndexImage& image, const Palette& colors) {
+struct Frame {
+  Command first;  // the keys of the first command
+  std::vector<std::uint8_t> png;
+};
+
+// The chunks joined as the terminal joins them, checking the rules of chunking on the way.
+Frame frame_of(const std::string& bytes) {
   std::vector<Command> commands = commands_of(bytes);
-  ASSERT_FALSE(commands.empty());
-  const Command& first = commands.front();
-  EXPECT_EQ(first.keys.at("a"), "T");
-  EXPECT_EQ(first.keys.at("f"), "24");
-  EXPECT_EQ(first.keys.at("o"), "z");
-  EXPECT_EQ(first.keys.at("s"), std::to_string(image.width));
-  EXPECT_EQ(first.keys.at("v"), std::to_string(image.height));
-  EXPECT_EQ(first.keys.at("i"), "1");
-  EXPECT_EQ(first.keys.at("p"), "1");
-  EXPECT_EQ(first.keys.at("C"), "1");
-  EXPECT_EQ(first.keys.at("q"), "2");
+  EXPECT_FALSE(commands.empty());
+  if (commands.empty()) return {};
   std::string payload;
   for (std::size_t k = 0; k < commands.size(); ++k) {
     const Command& c = commands[k];
@@ -90,47 +88,125 @@ void expect_shows(const std::string& bytes, const IndexImage& image, const Palet
     }
     payload += c.payload;
   }
-  std::vector<std::uint8_t> packed = unbase64(payload);
-  std::vector<std::uint8_t> rgb(image.pixels.size() * 3);
-  uLongf size = static_cast<uLongf>(rgb.size());
-  ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
-  ASSERT_EQ(size, rgb.size());
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    const Rgb& want = colors[image.pixels[i]];
-    ASSERT_TRUE(rgb[3 * i] == want.r && rgb[3 * i + 1] == want.g && rgb[3 * i + 2] == want.b)
-        << "pixel " << i;
+  return Frame{commands.front(), unbase64(payload)};
+}
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+Decoded decode_png(const std::vector<std::uint8_t>& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Decoded d;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return d;
+  image.format = PNG_FORMAT_RGB;
+  d.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) return {};
+  d.width = static_cast<int>(image.width);
+  d.height = static_cast<int>(image.height);
+  return d;
+}
+
+void expect_pixels(const Decoded& d, const PixelView& picture, const Palette& colors) {
+  ASSERT_EQ(d.width, picture.width);
+  ASSERT_EQ(d.height, picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb& want = colors[picture.at(x, y)];
+      const std::uint8_t* got = &d.rgb[3 * (static_cast<std::size_t>(y) * d.width + x)];
+      ASSERT_TRUE(got[0] == want.r && got[1] == want.g && got[2] == want.b) << x << "," << y;
+    }
   }
 }
 
-TEST(Kitty, FramesDecodeToTheirPixels) {
-  std::mt19937 random(11);
-  Palette colors = kTextModeColors;
-  colors[0] = kTextModeColors[6];  // the brown background
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{16, 9}, std::pair{640, 480}, std::pair{97, 211}}) {
-    IndexImage image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
-    for (auto& v : image.pixels)
-      v = random() % 5 == 0 ? static_cast<std::uint8_t>(random() % 16) : 0;
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    expect_shows(encode_kitty(image, colors), image, colors);
+TEST(Kitty, ChunksCarryThePngWhole) {
+  for (std::size_t size : {1u, 2u, 3071u, 3072u, 3073u, 10000u}) {
+    SCOPED_TRACE(size);
+    std::vector<std::uint8_t> png(size);
+    for (std::size_t i = 0; i < size; ++i) png[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::string out;
+    encode_kitty(png, KittyPlacement{}, out);
+    Frame frame = frame_of(out);
+    EXPECT_EQ(frame.png, png);
+    EXPECT_EQ(frame.first.keys.at("a"), "T");
+    EXPECT_EQ(frame.first.keys.at("f"), "100");
+    EXPECT_EQ(frame.first.keys.at("i"), "1");
+    EXPECT_EQ(frame.first.keys.at("p"), "1");
+    EXPECT_EQ(frame.first.keys.at("C"), "1");
+    EXPECT_EQ(frame.first.keys.at("q"), "2");
   }
 }
 
-TEST(Kitty, ThePresenterPlacesReplacesAndDeletes) {
+// The picture goes at its own size when enlarged, the terminal scaling it to end at a cell's
+// edge; reduced, it goes as we reduced it. Either way near its centred place.
+TEST(Kitty, ThePresenterFillsTheTerminalCentred) {
+  Framebuffer fb = test::item_three_picture();
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    const char* cursor;
+    int width, height;  // of the PNG
+    std::map<std::string, std::string> placement;
+  } cases[] = {
+      {"own_size", {64, 24, 640, 480}, "\x1b[1;1H", 640, 480, {}},
+      {"twice_on_whole_cells",
+       {96, 54, 1920, 1080},
+       "\x1b[4;17H",
+       640,
+       480,
+       {{"c", "64"}, {"r", "48"}}},
+      {"twice_on_9x20_cells",
+       {213, 54, 1917, 1080},
+       "\x1b[4;36H",
+       640,
+       480,
+       {{"c", "143"}, {"r", "48"}, {"X", "7"}}},
+      {"kitty_as_it_opens", {71, 20, 639, 400}, "\x1b[1;6H", 533, 400, {{"X", "8"}}},
+      {"capped_however_large",
+       {2000, 1000, 100000, 100000},
+       "\x1b[489;969H",
+       640,
+       480,
+       {{"c", "64"}, {"r", "24"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KittyPresenter presenter;
+    std::string out;
+    presenter.present(fb, c.size, {}, out);
+    ASSERT_EQ(out.rfind(std::string(c.cursor) + "\x1b_G", 0), 0u) << out.substr(0, 20);
+    Frame frame = frame_of(out.substr(out.find('H') + 1));
+    for (const char* key : {"c", "r", "X", "Y"}) {
+      auto want = c.placement.find(key);
+      auto got = frame.first.keys.find(key);
+      EXPECT_EQ(got == frame.first.keys.end() ? "" : got->second,
+                want == c.placement.end() ? "" : want->second)
+          << key;
+    }
+    Scaler scaler;
+    expect_pixels(decode_png(frame.png), scaler.scale(fb.view(), c.width, c.height),
+                  fb.shown_colors());
+  }
+}
+
+TEST(Kitty, ThePresenterReplacesAndDeletes) {
   Framebuffer fb(640, 480, kTextModeColors);
   fb.set_background(6);
   fb.put(100, 200, 5);
   KittyPresenter presenter;
+  const TerminalSize size{96, 54, 1920, 1080};
   std::string out;
-  presenter.present(fb, TerminalSize{96, 54, 1920, 1080}, out);
-  EXPECT_EQ(out.rfind("\x1b[H\x1b_G", 0), 0u) << "placed at the top-left cell";
-  expect_shows(out.substr(3), scale_picture(fb, Fit{2, 1}), fb.shown_colors());
-
+  presenter.present(fb, size, {}, out);
   std::string again;
-  presenter.present(fb, TerminalSize{96, 54, 1920, 1080}, again);
+  presenter.present(fb, size, {}, again);
   EXPECT_EQ(again, "");
   fb.set_background(1);  // a palette change is a new picture, with the same ids
-  presenter.present(fb, TerminalSize{96, 54, 1920, 1080}, again);
-  expect_shows(again.substr(3), scale_picture(fb, Fit{2, 1}), fb.shown_colors());
+  presenter.present(fb, size, {}, again);
+  Frame frame = frame_of(again.substr(again.find('H') + 1));
+  EXPECT_EQ(frame.first.keys.at("i"), "1");
+  expect_pixels(decode_png(frame.png), fb.view(), fb.shown_colors());
 
   std::string gone;
   presenter.leave(gone);

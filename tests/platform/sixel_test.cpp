@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <random>
 
 #include "support/pictures.h"
@@ -27,8 +28,14 @@ test::RgbPicture decode_with_sixel2png(const std::string& sixel) {
 // Sixel colours are percentages: a component comes back within one percent.
 bool close_to(std::uint8_t got, std::uint8_t want) { return std::abs(got - want) <= 3; }
 
+std::string sixel_of(const IndexImage& image, const Palette& colors) {
+  std::string out;
+  encode_sixel(image.view(), colors, out);
+  return out;
+}
+
 void expect_decodes_to(const IndexImage& image, const Palette& colors) {
-  test::RgbPicture d = decode_with_sixel2png(encode_sixel(image, colors));
+  test::RgbPicture d = decode_with_sixel2png(sixel_of(image, colors));
   ASSERT_EQ(d.width, image.width);
   ASSERT_EQ(d.height, image.height);
   for (int y = 0; y < image.height; ++y) {
@@ -64,13 +71,13 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
   IndexImage singles = blank(16, 13);  // 13 rows: the last band is one row high
   singles.pixels[0] = 5;
   singles.pixels[15] = 2;
-  singles.pixels[16 * 12] = 15;
+  singles.pixels[std::size_t{16} * 12] = 15;
   singles.pixels[16 * 6 + 7] = 4;
   cases.push_back({"single_pixels", singles});
   IndexImage every_colour = blank(16, 6);
   for (int x = 0; x < 16; ++x)
     for (int y = 0; y < 6; ++y)
-      every_colour.pixels[static_cast<std::size_t>(y * 16 + x)] =
+      every_colour.pixels[static_cast<std::size_t>(y) * 16 + static_cast<std::size_t>(x)] =
           static_cast<std::uint8_t>((x + y) % 16);
   cases.push_back({"every_colour", every_colour});
   IndexImage noise = blank(37, 23);
@@ -78,7 +85,7 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
   cases.push_back({"noise", noise});
   IndexImage long_runs = blank(700, 7);  // long runs, one colour over another
   for (int x = 0; x < 700; ++x) long_runs.pixels[static_cast<std::size_t>(x)] = 9;
-  for (int x = 0; x < 650; ++x) long_runs.pixels[static_cast<std::size_t>(6 * 700 + x)] = 12;
+  for (std::size_t x = 0; x < 650; ++x) long_runs.pixels[std::size_t{6} * 700 + x] = 12;
   cases.push_back({"long_runs", long_runs});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,9 +95,10 @@ TEST(Sixel, SmallFramesDecodePixelForPixel) {
 
 TEST(Sixel, TheThirtyPixelsOfTheDemonstrationsOnBrown) {
   Framebuffer fb = test::item_three_picture();
-  IndexImage image = scale_picture(fb, Fit{});
+  IndexImage image{fb.width(), fb.height(),
+                   std::vector<std::uint8_t>(fb.pixels(), fb.pixels() + std::size_t{640} * 480)};
   expect_decodes_to(image, fb.shown_colors());
-  std::string sixel = encode_sixel(image, fb.shown_colors());
+  std::string sixel = sixel_of(image, fb.shown_colors());
   // Registers are selected only when they change, and no repeat count passes the largest the format
   // allows.
   int selected = -1;
@@ -108,28 +116,49 @@ TEST(Sixel, TheThirtyPixelsOfTheDemonstrationsOnBrown) {
   }
 }
 
-TEST(Sixel, ThePresenterFillsTheTerminalAtAnIntegerScaleAndKeepsASpareRow) {
+// As large as fits above a spare text row and within the terminal's largest picture, starting at
+// the cell nearest its centred place.
+TEST(Sixel, ThePresenterFillsTheTerminalCentredAndKeepsASpareRow) {
   Framebuffer fb(640, 480, kTextModeColors);
   struct Case {
+    const char* name;
     TerminalSize size;
-    int max_w, max_h;
-    const char* raster;
+    PictureCap cap;
+    const char* start;  // the cursor's place and the image's size
   } cases[] = {
-      {{96, 54, 1920, 1080}, 0, 0, "\"1;1;1280;960"},
-      {{80, 25, 800, 500}, 800, 480, "\"1;1;640;480"},
-      {{80, 24, 800, 480}, 0, 0, "\"1;1;320;240"},  // 460 rows of room: reduced by two
-      {{80, 25, 1920, 1080}, 800, 480, "\"1;1;640;480"},
+      {"twice", {96, 54, 1920, 1080}, {}, "\x1b[4;17H\x1bPq\"1;1;1280;960#"},
+      {"own_size", {80, 25, 800, 500}, {800, 480}, "\x1b[1;9H\x1bPq\"1;1;640;480#"},
+      {"xterm_as_it_opens", {80, 24, 480, 312}, {}, "\x1b[1;8H\x1bPq\"1;1;398;299#"},
+      // xterm counts its border of 2 pixels in the size it reports: the picture keeps to the cells.
+      {"xterm_with_its_border", {80, 24, 484, 316}, {}, "\x1b[1;8H\x1bPq\"1;1;398;299#"},
+      {"capped", {80, 25, 1920, 1080}, {800, 480}, "\x1b[7;28H\x1bPq\"1;1;640;480#"},
+      // The largest size a reply can give: the picture stays within a 4K screen's pixels.
+      {"largest_sizes", {3000, 1000, INT_MAX, INT_MAX}, {}, "\x1b[500;1501H\x1bPq\"1;1;3200;2400#"},
   };
   for (const Case& c : cases) {
-    SixelPresenter presenter(c.max_w, c.max_h);
+    SCOPED_TRACE(c.name);
+    SixelPresenter presenter;
     std::string out;
-    presenter.present(fb, c.size, out);
-    EXPECT_NE(out.find(c.raster), std::string::npos) << out.substr(0, 40);
-    EXPECT_EQ(out.rfind("\x1b[2J\x1b[H\x1bP", 0), 0u);
+    presenter.present(fb, c.size, c.cap, out);
+    EXPECT_EQ(out.rfind(std::string("\x1b[2J") + c.start, 0), 0u) << out.substr(0, 40);
     std::string again;
-    presenter.present(fb, c.size, again);
+    presenter.present(fb, c.size, c.cap, again);
     EXPECT_EQ(again, "") << "an unchanged picture is not sent again";
   }
+}
+
+TEST(Sixel, OnlyAPictureInAnotherPlaceClearsTheScreenFirst) {
+  Framebuffer fb = test::item_three_picture();
+  SixelPresenter presenter;
+  std::string out;
+  presenter.present(fb, TerminalSize{80, 25, 800, 500}, {}, out);
+  out.clear();
+  fb.put(0, 0, 4);
+  presenter.present(fb, TerminalSize{80, 25, 800, 500}, {}, out);
+  EXPECT_EQ(out.rfind("\x1b[1;9H\x1bP", 0), 0u) << "drawn over the last picture";
+  out.clear();
+  presenter.present(fb, TerminalSize{96, 54, 1920, 1080}, {}, out);
+  EXPECT_EQ(out.rfind("\x1b[2J\x1b[4;17H\x1bP", 0), 0u) << out.substr(0, 20);
 }
 
 }  // namespace

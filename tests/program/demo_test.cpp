@@ -14,6 +14,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The heap block of item 5's array of ten pointers.
+constexpr std::size_t kPointerArrayBytes = sizeof(cpoint* [10]);
+
 Lines three_pixels() { return {"pixel 20 20 4", "pixel 100 100 5", "pixel 110 110 5"}; }
 
 Lines thirty_pixels() {
@@ -121,22 +124,22 @@ TEST(Demo, NothingOfTheHeapIsAliveAtThePicturesKeyWait) {
       char item = run == 0 ? c.heap_free_twin : c.item;
       int waits = 0;
       long base_points = 0, base_arrays = 0;
-      test::Pc pc(
-          {.keys = {std::string(1, item), "x", "6"}, .on_wait = [&] {
-             ++waits;
-             if (waits == 1) {
-               test::heap::reset_peaks();
-               base_points = test::heap::live_blocks_of_size(sizeof(cpoint));
-               base_arrays = test::heap::live_blocks_of_size(sizeof(cpoint*) * 10);
-             } else if (waits == 2) {
-               at_wait[run] = test::heap::live_blocks();
-               EXPECT_EQ(test::heap::live_blocks_of_size(sizeof(cpoint)), base_points);
-               EXPECT_EQ(test::heap::live_blocks_of_size(sizeof(cpoint*) * 10), base_arrays);
-               peak_points[run] = test::heap::peak_blocks_of_size(sizeof(cpoint)) - base_points;
-               peak_arrays[run] =
-                   test::heap::peak_blocks_of_size(sizeof(cpoint*) * 10) - base_arrays;
-             }
-           }});
+      test::Pc pc({.keys = {std::string(1, item), "x", "6"}, .on_wait = [&] {
+                     ++waits;
+                     if (waits == 1) {
+                       test::heap::reset_peaks();
+                       base_points = test::heap::live_blocks_of_size(sizeof(cpoint));
+                       base_arrays = test::heap::live_blocks_of_size(kPointerArrayBytes);
+                     } else if (waits == 2) {
+                       at_wait[run] = test::heap::live_blocks();
+                       EXPECT_EQ(test::heap::live_blocks_of_size(sizeof(cpoint)), base_points);
+                       EXPECT_EQ(test::heap::live_blocks_of_size(kPointerArrayBytes), base_arrays);
+                       peak_points[run] =
+                           test::heap::peak_blocks_of_size(sizeof(cpoint)) - base_points;
+                       peak_arrays[run] =
+                           test::heap::peak_blocks_of_size(kPointerArrayBytes) - base_arrays;
+                     }
+                   }});
       menu();
     }
     EXPECT_EQ(at_wait[1], at_wait[0]) << "item " << c.item << " against item " << c.heap_free_twin;
@@ -173,24 +176,24 @@ TEST(Demo, AnExhaustedHeapIsNeverUsedAndTheMenuGoesOn) {
   struct Case {
     const char* name;
     char item;
-    std::size_t size;
     int skip;
+    std::size_t size;
     Lines between;  // the trace between the item's key and the menu's next key
   } cases[] = {
-      {"item_2_no_point", '2', sizeof(cpoint), 0, {}},
-      {"item_4_fifth_point", '4', sizeof(cpoint), 4,
+      {"item_2_no_point", '2', 0, sizeof(cpoint), {}},
+      {"item_4_fifth_point", '4', 4, sizeof(cpoint),
        concat({{"graphics 640 480", "bkcolor 6"},
                Lines(pixels.begin(), pixels.begin() + 12),
                {"text 80 25"}})},
       {"item_5_no_array",
        '5',
-       sizeof(cpoint*) * 10,
        0,
+       kPointerArrayBytes,
        {"graphics 640 480", "bkcolor 6", "text 80 25"}},
       {"item_5_fourth_point",
        '5',
-       sizeof(cpoint),
        3,
+       sizeof(cpoint),
        {"graphics 640 480", "bkcolor 6", "text 80 25"}},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST(Drawlinia, WorkedExamples) {
 }
 
 void expect_walk(const Pixels& pixels, int x1, int y1, int x2, int y2) {
-  std::size_t length = static_cast<std::size_t>(std::abs(x2 - x1) + std::abs(y2 - y1));
+  std::size_t length =
+      static_cast<std::size_t>(std::abs(x2 - x1)) + static_cast<std::size_t>(std::abs(y2 - y1));
   ASSERT_EQ(pixels.size(), length == 0 ? 2 : length + 1);
   EXPECT_EQ(pixels.front(), (Pixel{x1, y1}));
   EXPECT_EQ(pixels.back(), (Pixel{x2, y2}));

@@ -43,12 +43,14 @@ ProcessResult run_process(const ProcessOptions& options) {
     for (const std::string& u : options.unset_env) dropped = dropped || u == name;
     if (!dropped) env_strings.push_back(entry);
   }
-  for (const auto& [name, value] : options.env) env_strings.push_back(name + "=" + value);
+  for (const auto& [name, value] : options.env) env_strings.emplace_back(name + '=').append(value);
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> argv_strings = options.argv;
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 

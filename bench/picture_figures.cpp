@@ -1,0 +1,127 @@
+// A picture as a person waits for it: the real program on a pseudo-terminal, presenter forced,
+// key 3 at the menu timed until the last byte of item 3's picture has been read from the
+// terminal's side, then a key back to the menu, again and again. The first picture of a run is
+// timed on its own: only then may the program ask the terminal what it can show, and this
+// terminal never answers. At the end, at the menu, the program's own peak memory is read.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "pty_session.h"
+
+namespace bench {
+namespace {
+
+struct Presenter {
+  const char* name;       // CPOINT_GRAPHICS
+  const char* picture;    // what the picture is, for the table
+  PtySession::Size size;  // the terminal, in cells and pixels
+};
+
+// Cells of 10 x 20 pixels. On 80 x 25 the picture is shown at its own size (a text row is kept
+// free under a sixel image); on 256 x 96 kitty shows it four times as large.
+const Presenter kPresenters[] = {
+    {"sixel", "room for 1:1", {80, 25, 800, 500}},
+    {"kitty", "room for 4 x", {256, 96, 2560, 1920}},
+    {"blocks", "80 x 25 cells", {80, 25, 0, 0}},
+};
+
+constexpr int kQuietMs = 300;  // a program that has written nothing for this long is done
+constexpr int kPassTimeoutMs = 10'000;
+constexpr double kTimedSeconds = 2.0;  // passes are timed for about this long
+constexpr int kMostPasses = 200;
+
+struct PictureFigures {
+  double first_ms = 0;
+  double median_ms = 0;
+  std::size_t picture_bytes = 0;
+  int passes = 0;
+  long peak_resident_kib = 0;
+  std::string error;  // a pass that did not write what the others did
+};
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+PictureFigures measure(const Presenter& p) {
+  PictureFigures f;
+  PtySession program({CPOINT_DEMO}, program_environment({std::string("CPOINT_GRAPHICS=") + p.name}),
+                     CPOINT_BUILD_DIR, p.size);
+  program.read_until_quiet(kQuietMs);  // the main screen
+
+  Clock::time_point sent = Clock::now(), last = sent;
+  program.send("3");
+  program.read_until_quiet(kQuietMs, &last);
+  f.first_ms = ms_between(sent, last);
+  program.send("x");
+  program.read_until_quiet(kQuietMs);
+
+  // A picture and the way back as they come from now on: the timed passes must write the same.
+  program.send("3");
+  const std::string picture = program.read_until_quiet(kQuietMs);
+  program.send("x");
+  const std::string back = program.read_until_quiet(kQuietMs);
+  f.picture_bytes = picture.size();
+
+  std::vector<double> ms;
+  const Clock::time_point until =
+      Clock::now() + std::chrono::milliseconds(static_cast<int>(kTimedSeconds * 1000));
+  while (f.error.empty() && ms.size() < kMostPasses && Clock::now() < until) {
+    sent = Clock::now();
+    program.send("3");
+    std::string got = program.read_exactly(picture.size(), kPassTimeoutMs, &last);
+    ms.push_back(ms_between(sent, last));
+    program.send("x");
+    std::string got_back = program.read_exactly(back.size(), kPassTimeoutMs, &last);
+    if (got != picture || got_back != back) f.error = "a pass wrote other bytes";
+  }
+  if (f.error.empty() && !program.read_until_quiet(kQuietMs).empty())
+    f.error = "a pass wrote more bytes";
+  std::sort(ms.begin(), ms.end());
+  f.median_ms = ms.empty() ? 0 : ms[ms.size() / 2];
+  f.passes = static_cast<int>(ms.size());
+  f.peak_resident_kib = program.peak_resident_kib();
+  program.send("6");
+  program.wait_exit();
+  return f;
+}
+
+}  // namespace
+
+void picture_figures(Table& table) {
+  std::vector<PictureFigures> figures;
+  for (const Presenter& p : kPresenters) {
+    figures.push_back(measure(p));
+    if (!figures.back().error.empty())
+      std::fprintf(stderr, "bench: %s: %s\n", p.name, figures.back().error.c_str());
+  }
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const Presenter& p = kPresenters[i];
+    const PictureFigures& f = figures[i];
+    std::string note =
+        "median of " + std::to_string(f.passes) + ", " + std::to_string(f.picture_bytes) + " B";
+    if (!f.error.empty()) note += ", " + f.error;
+    table.add(Row(std::string(p.name) + ": key 3 to the picture's last byte, " + p.picture,
+                  {f.median_ms, "ms", 2, note})
+                  .aiming("reported", f.error.empty()));
+  }
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (std::string(kPresenters[i].name) == "blocks") continue;  // nothing asked
+    table.add(Row(std::string(kPresenters[i].name) + ": the same, the first picture of a run",
+                  {figures[i].first_ms, "ms", 1}));
+  }
+  for (std::size_t i = 0; i < figures.size(); ++i)
+    table.add(Row(std::string("peak resident memory, a run of ") + kPresenters[i].name +
+                      " pictures, " + kPresenters[i].picture,
+                  {static_cast<double>(figures[i].peak_resident_kib), "KiB"}));
+  table.note(
+      "room for 1:1: 80 x 25 cells of 10 x 20 px (800 x 500, a text row kept free under a "
+      "sixel image); room for 4 x: 256 x 96 cells (2560 x 1920); the same sizes in-process and on "
+      "the pseudo-terminals, with TERM=xterm-256color and the presenter forced (CPOINT_GRAPHICS)");
+}
+
+}  // namespace bench

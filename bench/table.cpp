@@ -1,0 +1,68 @@
+#include "table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace bench {
+namespace {
+
+constexpr std::size_t kColumns = 8;
+using Cells = std::array<std::string, kColumns>;
+
+std::string shown(const Figure& f) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f %s", f.decimals, f.value, f.unit.c_str());
+  std::string s = buffer;
+  if (!f.note.empty()) s += " (" + f.note + ")";
+  return s;
+}
+
+std::string ratio(const Figure& ours, const std::optional<Figure>& other) {
+  if (!other || other->value <= 0) return "";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", ours.value / other->value);
+  return buffer;
+}
+
+Cells cells_of(const Row& r) {
+  return {r.what,
+          shown(r.ours),
+          r.peer ? shown(*r.peer) : "",
+          ratio(r.ours, r.peer),
+          r.floor ? shown(*r.floor) : "",
+          ratio(r.ours, r.floor),
+          r.goal,
+          r.met ? "yes" : "NO"};
+}
+
+void print_line(const Cells& cells, const std::array<std::size_t, kColumns>& widths) {
+  std::printf("|");
+  for (std::size_t i = 0; i < kColumns; ++i)
+    std::printf(" %-*s |", static_cast<int>(widths[i]), cells[i].c_str());
+  std::printf("\n");
+}
+
+}  // namespace
+
+bool Table::print() const {
+  const Cells header = {"", "ours", "peer", "ours/peer", "floor", "ours/floor", "goal", "met"};
+  std::vector<Cells> body;
+  body.reserve(rows_.size());
+  for (const Row& r : rows_) body.push_back(cells_of(r));
+  std::array<std::size_t, kColumns> widths{};
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    widths[i] = header[i].size();
+    for (const Cells& c : body) widths[i] = std::max(widths[i], c[i].size());
+  }
+  print_line(header, widths);
+  std::printf("|");
+  for (std::size_t w : widths) std::printf("%s|", std::string(w + 2, '-').c_str());
+  std::printf("\n");
+  for (const Cells& c : body) print_line(c, widths);
+  std::printf("\n");
+  for (const std::string& n : notes_) std::printf("- %s\n", n.c_str());
+  return std::all_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.met; });
+}
+
+}  // namespace bench
