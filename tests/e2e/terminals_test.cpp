@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -268,8 +269,12 @@ TextSnapshot read_text_snapshot(const std::string& text) {
   for (std::size_t r = 0; r < rows; ++r) snap.chars.push_back(decode_utf8(lines[r]));
   for (std::size_t r = rows; r < lines.size(); ++r) {
     std::vector<int> row;
-    for (std::size_t c = 0; c + 1 < lines[r].size(); c += 2)
-      row.push_back(std::stoi(lines[r].substr(c, 2), nullptr, 16));
+    for (std::size_t c = 0; c + 1 < lines[r].size(); c += 2) {
+      int attr = 0;
+      const char* digits = lines[r].data() + c;
+      if (std::from_chars(digits, digits + 2, attr, 16).ptr != digits + 2) return {};
+      row.push_back(attr);
+    }
     snap.attrs.push_back(row);
   }
   return snap;

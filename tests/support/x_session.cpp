@@ -104,6 +104,32 @@ std::string read_display_number(int fd, int timeout_ms) {
   return number.substr(0, number.find('\n'));
 }
 
+// A window can go between listing it and asking about it (kitty opens and closes one as it
+// starts); Xlib's own handler would end the test for that.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The first viewable top-level window, or none.
+WindowArea first_window(Display* d) {
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  WindowArea found;
+  if (XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &count) == 0)
+    return found;
+  for (unsigned i = 0; i < count && found.width == 0; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
+    if (a.map_state != IsViewable || a.override_redirect || a.width < 8 || a.height < 8) continue;
+    found = {.id = children[i],
+             .x = a.x,
+             .y = a.y,
+             .width = a.width + 2 * a.border_width,
+             .height = a.height + 2 * a.border_width};
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 }  // namespace
 
 bool write_png(const Screenshot& shot, const std::string& path) {
@@ -158,32 +184,25 @@ pid_t XSession::launch(const std::vector<std::string>& argv,
 WindowArea XSession::focus_first_window(int timeout_ms) {
   Display* d = XOpenDisplay(display_.c_str());
   if (d == nullptr) return {};
-  Window root = DefaultRootWindow(d);
-  WindowArea found;
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  // The same window twice in a row, 20 ms apart: one a program opens only for a moment is passed
+  // by.
+  WindowArea found, before;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (found.width == 0 && std::chrono::steady_clock::now() < deadline) {
-    Window root_back = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(d, root, &root_back, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && found.width == 0; ++i) {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
-        if (a.map_state != IsViewable || a.override_redirect || a.width < 8 || a.height < 8)
-          continue;
-        found = {.id = children[i],
-                 .x = a.x,
-                 .y = a.y,
-                 .width = a.width + 2 * a.border_width,
-                 .height = a.height + 2 * a.border_width};
-        XWarpPointer(d, None, root, 0, 0, 0, 0, a.x + a.width / 2, a.y + a.height / 2);
-        XSetInputFocus(d, children[i], RevertToPointerRoot, CurrentTime);
-        XSync(d, False);
-      }
-      if (children != nullptr) XFree(children);
-    }
-    if (found.width == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (std::chrono::steady_clock::now() < deadline) {
+    found = first_window(d);
+    if (found.width > 0 && found.id == before.id) break;
+    before = found;
+    found = {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (found.width > 0) {
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, found.x + found.width / 2,
+                 found.y + found.height / 2);
+    XSetInputFocus(d, found.id, RevertToPointerRoot, CurrentTime);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(d);
   return found;
 }
@@ -198,12 +217,14 @@ void XSession::key(const std::string& keysym) {
 std::string XSession::title(const WindowArea& window) const {
   Display* d = XOpenDisplay(display_.c_str());
   if (d == nullptr) return "";
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
   char* name = nullptr;
   std::string title;
   if (XFetchName(d, window.id, &name) != 0 && name != nullptr) {
     title = name;
     XFree(name);
   }
+  XSetErrorHandler(previous);
   XCloseDisplay(d);
   return title;
 }
