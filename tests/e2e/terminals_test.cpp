@@ -569,6 +569,9 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
     for (std::size_t i = 0; i < seen.faults.size() && i < 8; ++i) faults += "\n  " + seen.faults[i];
     EXPECT_TRUE(right) << keep_screenshot("picture") << " picture at " << seen.left << ","
                        << seen.top << ", " << seen.width << " x " << seen.height << ":" << faults;
+    RecordProperty("picture", std::to_string(seen.width) + " x " + std::to_string(seen.height) +
+                                  " at " + std::to_string(seen.left) + "," +
+                                  std::to_string(seen.top));
     if (seen.width > 0) {
       // As large as the text area lets it be, in the middle; in the PC's proportions where the
       // terminal shows pixels (half blocks are not square).
