@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,31 +11,25 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/rgb.h"
-#include "support/pictures.h"
 #include "support/process.h"
+#include "support/recording.h"
+#include "support/screenshot_view.h"
 #include "support/temp_dir.h"
 #include "support/x_terminal.h"
 
 namespace {
 
-using platform::Rgb;
 using Codes = std::vector<int>;
 
 // ---------------------------------------------------------------------------------------------
 // The terminals.
 
-// Where a terminal's cells are on the screen, its window at the top-left corner: the text area's
-// first pixel and the size of a cell in pixels, with the fonts each uses as it comes.
-struct CellLayout {
-  int left_px = 0, top_px = 0;
-  int cell_width_px = 0, cell_height_px = 0;
-};
+// Where each terminal's cells are, with its window at the top-left corner and the fonts it uses
+// as it comes, is in its row below.
 
 enum class Pictures { kPixels, kBlocks };  // sixel or kitty graphics, or half blocks in cells
 enum class Colors { kVga, kAnsi };         // the PC's own colours, or the terminal's 16 ANSI ones
@@ -45,7 +38,7 @@ struct TerminalCase {
   const char* name;
   const char* term;  // the TERM it sets
   test::Emulator emulator;
-  CellLayout layout;
+  test::CellLayout layout;
   Pictures pictures = Pictures::kPixels;
   Colors colors = Colors::kVga;
   bool cursor_seen_on_black = true;  // urxvt draws it in its own foreground, black as it comes
@@ -161,7 +154,7 @@ std::vector<KeyCase> key_table() {
 // ---------------------------------------------------------------------------------------------
 // Waiting on events, not on the clock.
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20'000) {
+bool wait_until(int timeout_ms, const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
@@ -170,299 +163,25 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 20'000) {
   return done();
 }
 
-std::string snapshot_name(int n) {
-  char name[16];
-  std::snprintf(name, sizeof name, "rec/%04d", n);
-  return name;
-}
-
 // ---------------------------------------------------------------------------------------------
-// Colours as a terminal shows them.
+// Colours as each terminal shows them.
 
-int distance(const Rgb& a, const Rgb& b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+test::ShownColors text_colors(Colors colors) {
+  // The 256-colour palette is a few steps off the PC's colours.
+  return colors == Colors::kAnsi ? test::xterm_ansi_colors() : test::pc_colors(12);
 }
 
-// xterm's sixteen ANSI colours, in the PC's order (blue, green, red, intensity).
-constexpr platform::Palette kXtermAnsiColors = {{
-    {0, 0, 0},
-    {0, 0, 238},
-    {0, 205, 0},
-    {0, 205, 205},
-    {205, 0, 0},
-    {205, 0, 205},
-    {205, 205, 0},
-    {229, 229, 229},
-    {127, 127, 127},
-    {92, 92, 255},
-    {0, 255, 0},
-    {0, 255, 255},
-    {255, 0, 0},
-    {255, 0, 255},
-    {255, 255, 0},
-    {255, 255, 255},
-}};
-
-struct ShownColors {
-  platform::Palette palette;
-  int tolerance;  // the 256-colour palette is a few steps off the PC's colours
-  bool near(const Rgb& shown, int color) const {
-    return distance(shown, palette[static_cast<std::size_t>(color)]) <= tolerance;
-  }
-};
-
-ShownColors text_colors(Colors colors) {
-  if (colors == Colors::kAnsi) return {kXtermAnsiColors, 2};
-  return {platform::kTextModeColors, 12};
-}
-
-ShownColors picture_colors(const TerminalCase& t) {
+test::ShownColors picture_colors(const TerminalCase& t) {
   // Sixel colours travel as percentages: a step or two off.
-  if (t.pictures == Pictures::kPixels) return {platform::kTextModeColors, 3};
-  return text_colors(t.colors);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The recording's text snapshot: the model a screenshot must show.
-
-struct TextSnapshot {
-  int cursor_col = 0, cursor_row = 0;  // from 0
-  std::vector<std::u32string> chars;
-  std::vector<std::vector<int>> attrs;
-  int cols() const { return chars.empty() ? 0 : static_cast<int>(chars[0].size()); }
-  int rows() const { return static_cast<int>(chars.size()); }
-  // Read whole: the recording may still be writing the file.
-  bool complete() const {
-    if (chars.empty() || attrs.size() != chars.size()) return false;
-    for (std::size_t r = 0; r < chars.size(); ++r)
-      if (chars[r].size() != chars[0].size() || attrs[r].size() != chars[0].size()) return false;
-    return cursor_col >= 0 && cursor_col < cols() && cursor_row >= 0 && cursor_row < rows();
-  }
-};
-
-std::u32string decode_utf8(const std::string& s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t v = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < s.size(); ++k)
-      v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(v);
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return out;
-}
-
-TextSnapshot read_text_snapshot(const std::string& text) {
-  TextSnapshot snap;
-  std::istringstream in(text);
-  std::string word, line;
-  in >> word >> snap.cursor_col >> snap.cursor_row;
-  --snap.cursor_col;
-  --snap.cursor_row;
-  std::getline(in, line);
-  std::getline(in, line);  // attr HH
-  std::vector<std::string> lines;
-  while (std::getline(in, line)) lines.push_back(line);
-  std::size_t rows = lines.size() / 2;
-  for (std::size_t r = 0; r < rows; ++r) snap.chars.push_back(decode_utf8(lines[r]));
-  for (std::size_t r = rows; r < lines.size(); ++r) {
-    std::vector<int> row;
-    for (std::size_t c = 0; c + 1 < lines[r].size(); c += 2) {
-      int attr = 0;
-      const char* digits = lines[r].data() + c;
-      if (std::from_chars(digits, digits + 2, attr, 16).ptr != digits + 2) return {};
-      row.push_back(attr);
-    }
-    snap.attrs.push_back(row);
-  }
-  return snap;
-}
-
-// ---------------------------------------------------------------------------------------------
-// What a screenshot shows of the text screen.
-
-struct CellBox {
-  int x, y, w, h;
-};
-
-CellBox cell_box(const CellLayout& l, int col, int row) {
-  return {l.left_px + col * l.cell_width_px, l.top_px + row * l.cell_height_px, l.cell_width_px,
-          l.cell_height_px};
-}
-
-bool between(int v, int a, int b, int tolerance) {
-  return v >= std::min(a, b) - tolerance && v <= std::max(a, b) + tolerance;
-}
-
-// Every cell in its colours: a blank shows its background alone; a character shows pixels at least
-// half way to its foreground and nothing but blends of the two (fonts may smooth their edges, and
-// a full stop may have no pixel of the full colour). The cursor's cell is left out. Returns the
-// cells that differ, described.
-std::vector<std::string> text_differences(const test::Screenshot& shot, const TextSnapshot& snap,
-                                          const CellLayout& layout, const ShownColors& colors) {
-  std::vector<std::string> wrong;
-  for (int row = 0; row < snap.rows(); ++row) {
-    for (int col = 0; col < snap.cols(); ++col) {
-      if (col == snap.cursor_col && row == snap.cursor_row) continue;
-      int attr = snap.attrs[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-      char32_t ch = snap.chars[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-      const Rgb& bg = colors.palette[static_cast<std::size_t>((attr >> 4) & 7)];
-      const Rgb& fg = colors.palette[static_cast<std::size_t>(attr & 15)];
-      bool blank = ch == U' ' || ch == U'\u00A0' || fg == bg;
-      CellBox box = cell_box(layout, col, row);
-      if (box.x + box.w > shot.width || box.y + box.h > shot.height) {
-        wrong.push_back("cell " + std::to_string(col + 1) + "," + std::to_string(row + 1) +
-                        " is off the screen");
-        continue;
-      }
-      int foreground = 0, strange = 0;
-      for (int y = box.y; y < box.y + box.h; ++y) {
-        for (int x = box.x; x < box.x + box.w; ++x) {
-          const Rgb& p = shot.at(x, y);
-          if (blank) {
-            strange += distance(p, bg) > colors.tolerance;
-            continue;
-          }
-          foreground += 2 * distance(p, bg) >= distance(fg, bg);
-          strange += !(between(p.r, bg.r, fg.r, colors.tolerance) &&
-                       between(p.g, bg.g, fg.g, colors.tolerance) &&
-                       between(p.b, bg.b, fg.b, colors.tolerance));
-        }
-      }
-      if (strange > 0 || (!blank && foreground == 0)) {
-        const Rgb& p = shot.at(box.x + box.w / 2, box.y + box.h / 2);
-        wrong.push_back("cell " + std::to_string(col + 1) + "," + std::to_string(row + 1) +
-                        " attr " + std::to_string(attr) + (blank ? " blank" : " character") + ": " +
-                        std::to_string(strange) + " pixels in other colours, middle " +
-                        std::to_string(p.r) + "," + std::to_string(p.g) + "," +
-                        std::to_string(p.b));
-      }
-    }
-  }
-  return wrong;
-}
-
-// The cursor's cell holds something besides its background: the cursor is drawn.
-bool cursor_seen(const test::Screenshot& shot, const TextSnapshot& snap, const CellLayout& layout,
-                 const ShownColors& colors) {
-  int attr = snap.attrs[static_cast<std::size_t>(snap.cursor_row)]
-                       [static_cast<std::size_t>(snap.cursor_col)];
-  const Rgb& bg = colors.palette[static_cast<std::size_t>((attr >> 4) & 7)];
-  CellBox box = cell_box(layout, snap.cursor_col, snap.cursor_row);
-  for (int y = box.y; y < box.y + box.h && y < shot.height; ++y)
-    for (int x = box.x; x < box.x + box.w && x < shot.width; ++x)
-      if (distance(shot.at(x, y), bg) > colors.tolerance) return true;
-  return false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// What a screenshot shows of item 3's picture: thirty points on brown.
-
-struct Point {
-  int x, y, color;
-};
-
-// The drawn pixels of the shared picture of item 3, with their colours.
-std::vector<Point> item_three_points() {
-  const platform::Framebuffer picture = test::item_three_picture();
-  std::vector<Point> points;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x)
-      if (picture.at(x, y) != 0) points.push_back({x, y, picture.at(x, y)});
-  return points;
-}
-
-struct PictureSeen {
-  int left = 0, top = 0, width = 0, height = 0;  // the brown area
-  std::vector<std::string> faults;
-};
-
-// The picture as the terminal shows it in its text area of `cols` × `rows` cells: the brown
-// rectangle, each point found near its place in its colour, nothing else inside, black around.
-// A point covers at least one of the terminal's units: a pixel, or half a cell in blocks.
-PictureSeen look_at_picture(const test::Screenshot& shot, const TerminalCase& t, int cols,
-                            int rows) {
-  PictureSeen seen;
-  ShownColors colors = picture_colors(t);
-  const CellLayout& l = t.layout;
-  int area_right = l.left_px + cols * l.cell_width_px;
-  int area_bottom = l.top_px + rows * l.cell_height_px;
-  if (shot.width < area_right || shot.height < area_bottom) {
-    seen.faults.push_back("the screenshot does not hold the text area");
-    return seen;
-  }
-  int left = area_right, top = area_bottom, right = -1, bottom = -1;
-  for (int y = l.top_px; y < area_bottom; ++y) {
-    for (int x = l.left_px; x < area_right; ++x) {
-      if (!colors.near(shot.at(x, y), 6)) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) {
-    seen.faults.push_back("no brown");
-    return seen;
-  }
-  seen = {left, top, right - left + 1, bottom - top + 1, {}};
-  double scale_x = seen.width / 640.0, scale_y = seen.height / 480.0;
-  int unit_w = t.pictures == Pictures::kBlocks ? l.cell_width_px : 1;
-  int unit_h = t.pictures == Pictures::kBlocks ? (l.cell_height_px + 1) / 2 : 1;
-  auto reach_x = [&](const Point& p, int& from, int& to) {
-    from = left + static_cast<int>(p.x * scale_x) - unit_w;
-    to = left + static_cast<int>((p.x + 1) * scale_x) + unit_w;
-  };
-  auto reach_y = [&](const Point& p, int& from, int& to) {
-    from = top + static_cast<int>(p.y * scale_y) - unit_h;
-    to = top + static_cast<int>((p.y + 1) * scale_y) + unit_h;
-  };
-  std::vector<Point> points = item_three_points();
-  for (const Point& p : points) {
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    reach_x(p, x0, x1);
-    reach_y(p, y0, y1);
-    bool found = false;
-    for (int y = std::max(y0, top); y <= std::min(y1, bottom) && !found; ++y)
-      for (int x = std::max(x0, left); x <= std::min(x1, right) && !found; ++x)
-        found = colors.near(shot.at(x, y), p.color);
-    if (!found)
-      seen.faults.push_back("point " + std::to_string(p.x) + "," + std::to_string(p.y) +
-                            " missing in colour " + std::to_string(p.color));
-  }
-  int others_inside = 0, others_outside = 0;
-  for (int y = l.top_px; y < area_bottom; ++y) {
-    for (int x = l.left_px; x < area_right; ++x) {
-      const Rgb& shown = shot.at(x, y);
-      bool inside = x >= left && x <= right && y >= top && y <= bottom;
-      if (!inside) {
-        others_outside += distance(shown, {0, 0, 0}) > colors.tolerance;
-        continue;
-      }
-      if (colors.near(shown, 6)) continue;
-      bool near_a_point = false;
-      for (const Point& p : points) {
-        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        reach_x(p, x0, x1);
-        reach_y(p, y0, y1);
-        near_a_point = near_a_point || (x >= x0 && x <= x1 && y >= y0 && y <= y1);
-      }
-      others_inside += !near_a_point;
-    }
-  }
-  if (others_inside > 0)
-    seen.faults.push_back(std::to_string(others_inside) + " pixels inside away from any point");
-  if (others_outside > 0)
-    seen.faults.push_back(std::to_string(others_outside) + " pixels around it not black");
-  return seen;
+  return t.pictures == Pictures::kPixels ? test::pc_colors(3) : text_colors(t.colors);
 }
 
 // ---------------------------------------------------------------------------------------------
 // One terminal running the program with a recording.
 
-// How long a terminal may take to show what the program wrote, on a loaded machine.
+// How long, on a loaded machine, a terminal and the program may take to start, and a terminal
+// to show what the program wrote.
+constexpr int kStartsWithinMs = 20'000;
 constexpr int kShownWithinMs = 10'000;
 
 // The title the terminal's window takes once the program has ended.
@@ -485,43 +204,46 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
   }
 
   bool wait_for_snapshot(int n, const char* kind) {
-    return wait_until(
-        [&] { return std::filesystem::exists(dir_.file(snapshot_name(n) + "." + kind)); });
+    return wait_until(kStartsWithinMs, [&] {
+      return std::filesystem::exists(dir_.file(test::snapshot_name(n) + "." + kind));
+    });
   }
 
-  TextSnapshot snapshot(int n) {
-    TextSnapshot snap;
-    EXPECT_TRUE(wait_until([&] {
-      snap = read_text_snapshot(dir_.read(snapshot_name(n) + ".txt"));
-      return snap.complete();
-    })) << snapshot_name(n)
-        << ".txt is incomplete";
+  test::TextSnapshot snapshot(int n) {
+    test::TextSnapshot snap;
+    EXPECT_TRUE(wait_until(kStartsWithinMs,
+                           [&] {
+                             snap = test::read_text_snapshot(
+                                 dir_.read(test::snapshot_name(n) + ".txt"));
+                             return snap.complete();
+                           }))
+        << test::snapshot_name(n) << ".txt is incomplete";
     return snap;
   }
 
   // Waits until the terminal shows the text screen of snapshot n, and says what differs if not.
   void expect_text_screen(int n) {
-    TextSnapshot snap = snapshot(n);
+    test::TextSnapshot snap = snapshot(n);
     if (!snap.complete()) return;
-    ShownColors colors = text_colors(GetParam().colors);
+    test::ShownColors colors = text_colors(GetParam().colors);
     std::vector<std::string> wrong;
-    bool shown = wait_until(
-        [&] {
-          wrong = text_differences(terminal_->screenshot(), snap, GetParam().layout, colors);
-          return wrong.empty();
-        },
-        kShownWithinMs);
+    bool shown = wait_until(kShownWithinMs, [&] {
+      wrong = test::text_differences(terminal_->screenshot(), snap, GetParam().layout, colors);
+      return wrong.empty();
+    });
     if (!shown) {
       std::string list;
       for (std::size_t i = 0; i < wrong.size() && i < 8; ++i) list += "\n  " + wrong[i];
-      ADD_FAILURE() << wrong.size() << " cells differ from " << snapshot_name(n) << ".txt"
+      ADD_FAILURE() << wrong.size() << " cells differ from " << test::snapshot_name(n) << ".txt"
                     << keep_screenshot("text-" + std::to_string(n)) << ":" << list;
     }
     if (GetParam().cursor_seen_on_black) {
       // The cursor may blink: wait for it.
-      EXPECT_TRUE(wait_until(
-          [&] { return cursor_seen(terminal_->screenshot(), snap, GetParam().layout, colors); },
-          kShownWithinMs))
+      EXPECT_TRUE(wait_until(kShownWithinMs,
+                             [&] {
+                               return test::cursor_seen(terminal_->screenshot(), snap,
+                                                        GetParam().layout, colors);
+                             }))
           << "no cursor at column " << snap.cursor_col + 1 << ", row " << snap.cursor_row + 1;
     }
   }
@@ -533,13 +255,7 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
     return " (seen: " + std::filesystem::absolute(name).string() + ")";
   }
 
-  std::vector<int> keys_recorded() {
-    std::vector<int> codes;
-    std::istringstream in(dir_.read("rec/trace.txt"));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("key ", 0) == 0) codes.push_back(std::stoi(line.substr(4)));
-    return codes;
-  }
+  std::vector<int> keys_recorded() { return test::recorded_keys(dir_.read("rec/trace.txt")); }
 
   test::TempDir dir_;
   std::unique_ptr<test::XTerminal> terminal_;
@@ -547,7 +263,7 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
 
 TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   const TerminalCase& t = GetParam();
-  TextSnapshot main_screen = snapshot(1);
+  test::TextSnapshot main_screen = snapshot(1);
   {
     SCOPED_TRACE("the main screen");
     expect_text_screen(1);
@@ -557,14 +273,13 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   ASSERT_TRUE(wait_for_snapshot(2, "png")) << "item 3 never waited for a key";
   {
     SCOPED_TRACE("item 3");
-    PictureSeen seen;
-    bool right = wait_until(
-        [&] {
-          seen =
-              look_at_picture(terminal_->screenshot(), t, main_screen.cols(), main_screen.rows());
-          return seen.faults.empty();
-        },
-        kShownWithinMs);
+    test::PictureSeen seen;
+    bool right = wait_until(kShownWithinMs, [&] {
+      seen = test::look_at_item_three(terminal_->screenshot(), t.layout, main_screen.cols(),
+                                      main_screen.rows(), picture_colors(t),
+                                      t.pictures == Pictures::kBlocks);
+      return seen.faults.empty();
+    });
     std::string faults;
     for (std::size_t i = 0; i < seen.faults.size() && i < 8; ++i) faults += "\n  " + seen.faults[i];
     EXPECT_TRUE(right) << keep_screenshot("picture") << " picture at " << seen.left << ","
@@ -600,9 +315,9 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   }
 
   terminal_->key("6");
-  ASSERT_TRUE(wait_until([&] { return dir_.read("status") == "0\n"; }))
+  ASSERT_TRUE(wait_until(kStartsWithinMs, [&] { return dir_.read("status") == "0\n"; }))
       << "status " << dir_.read("status");
-  ASSERT_TRUE(wait_until([&] { return terminal_->title() == kEndedTitle; }))
+  ASSERT_TRUE(wait_until(kStartsWithinMs, [&] { return terminal_->title() == kEndedTitle; }))
       << "the title is " << terminal_->title();
   {
     SCOPED_TRACE("after 6");
@@ -610,7 +325,7 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   }
   // The terminal's own way of sending Alt is given back.
   terminal_->key("alt+n");
-  EXPECT_TRUE(wait_until([&] { return dir_.read("alt") == t.alt_n; }))
+  EXPECT_TRUE(wait_until(kStartsWithinMs, [&] { return dir_.read("alt") == t.alt_n; }))
       << "Alt+N after the program sends \"" << dir_.read("alt") << "\"";
 }
 
@@ -635,16 +350,14 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
     ++pressed;
     terminal_->key(k.keysym);
     // Esc alone is only known once no byte follows it for a while: let its code come first.
-    wait_until([&] { return keys_recorded().size() > seen; }, 2'000);
+    wait_until(2'000, [&] { return keys_recorded().size() > seen; });
     terminal_->key("7");
     std::vector<int> recorded;
     auto from = [&] { return recorded.begin() + static_cast<std::ptrdiff_t>(seen); };
-    bool ended = wait_until(
-        [&] {
-          recorded = keys_recorded();
-          return std::find(from(), recorded.end(), kSeven) != recorded.end();
-        },
-        5'000);
+    bool ended = wait_until(5'000, [&] {
+      recorded = keys_recorded();
+      return std::find(from(), recorded.end(), kSeven) != recorded.end();
+    });
     auto stop = std::find(from(), recorded.end(), kSeven);
     Codes got(from(), stop);
     if (!ended || got != want)
@@ -656,7 +369,7 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
   RecordProperty("keys_right", std::to_string(right) + " of " + std::to_string(pressed));
   EXPECT_TRUE(wrong.empty()) << right << " of " << pressed << " keys right; wrong:" << wrong;
   terminal_->key("6");
-  EXPECT_TRUE(wait_until([&] { return dir_.read("status") == "0\n"; }))
+  EXPECT_TRUE(wait_until(kStartsWithinMs, [&] { return dir_.read("status") == "0\n"; }))
       << "status " << dir_.read("status");
 }
 
