@@ -1,11 +1,14 @@
 #include "platform/machine.h"
 
-#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include "platform/messages.h"
 #include "platform/signals.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_traits.h"
@@ -15,11 +18,30 @@ namespace platform {
 namespace {
 
 [[noreturn]] void refuse(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  messages::report(why);
   std::exit(2);
 }
 
-std::unique_ptr<Machine> boot_from_environment() {
+// Descriptors 0 to 2 closed when the program starts would be taken by the first files the PC
+// opens, and the program's reports would land in its recording: they are opened on /dev/null.
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);  // the lowest free one: fd itself
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+struct Booted {
+  std::unique_ptr<Machine> machine;
+  int tty_fd = -1;  // the terminal the display shows, if any
+};
+
+Booted boot_from_environment() {
+  open_closed_standard_descriptors();
   SettingsResult read = read_settings([](const char* name) { return std::getenv(name); });
   if (!read.error.empty()) refuse(read.error);
   const Settings& settings = read.settings;
@@ -28,6 +50,8 @@ std::unique_ptr<Machine> boot_from_environment() {
   // 512-byte buffer to anything else.
   std::setvbuf(stdout, nullptr, isatty(STDOUT_FILENO) ? _IONBF : _IOFBF, 512);
 
+  // The terminal is known before the recording is made: a terminal that cannot show the PC's
+  // screen leaves no recording behind.
   std::unique_ptr<Terminal> terminal;
   if (settings.display != DisplayKind::none) {
     terminal = Terminal::open();
@@ -51,28 +75,49 @@ std::unique_ptr<Machine> boot_from_environment() {
     hardware.recorder = Recorder::open(*settings.record_dir, error);
     if (!hardware.recorder) refuse(error);
   }
+  int tty_fd = -1;
   if (terminal) {
-    int tty = terminal->fd();
-    hardware.keys = std::make_unique<FdKeySource>(tty, signals::wake_fd());
+    tty_fd = terminal->fd();
+    hardware.keys = std::make_unique<FdKeySource>(tty_fd, signals::wake_fd());
     hardware.display =
         std::make_unique<TerminalDisplay>(std::move(terminal), settings.graphics, traits);
   } else {
     hardware.keys = std::make_unique<FdKeySource>(STDIN_FILENO, -1);
   }
-  return std::make_unique<Machine>(std::move(hardware));
+  return {std::make_unique<Machine>(std::move(hardware)), tty_fd};
 }
 
 }  // namespace
 
-void Machine::shut_down_at_exit() {
-  if (instance_ != nullptr) instance_->shutdown();
+// Every way out through exit() gives the terminal back; signals have their own handlers. The
+// handler is told the status: a run that would end with 0 but whose recording stopped short ends
+// with 3 instead. exit cannot change its status, so the handler ends the process itself, as exit
+// would, once the standard streams are flushed (handlers registered before this one, the
+// sanitizers' leak check among them, are then not run).
+void Machine::shut_down_at_exit(int status, void*) {
+  Machine* machine = instance_;
+  if (machine == nullptr) return;
+  machine->shutdown();
+  if (status == 0 && machine->recorder_ && !machine->recorder_->complete()) {
+    std::fflush(nullptr);
+    _exit(kIncompleteRecordingStatus);
+  }
 }
 
-// Every way out through exit() gives the terminal back; signals have their own handlers.
-static void shut_down_at_exit_once(void (*shut_down)()) {
+static void shut_down_at_exit_once(void (*shut_down)(int, void*)) {
   static bool registered = false;
-  if (!registered) std::atexit(shut_down);
+  if (!registered) on_exit(shut_down, nullptr);
   registered = true;
+}
+
+template <typename Call>
+void Machine::on_display(Call call) {
+  if (!display_) return;
+  try {
+    call(*display_);
+  } catch (const std::bad_alloc&) {
+    // The screen stays in the PC as it is; the next key wait shows it, memory allowing.
+  }
 }
 
 Machine::Machine(Hardware hardware)
@@ -82,13 +127,16 @@ Machine::Machine(Hardware hardware)
       screen_(display_ ? display_->text_cols() : 80, display_ ? display_->text_rows() : 25),
       keyboard_(std::move(hardware.keys)) {
   if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
-  if (display_) display_->start(keyboard_);
+  on_display([this](Display& d) { d.start(keyboard_); });
 }
 
 Machine::~Machine() { shutdown(); }
 
 Machine& Machine::boot() {
-  instance_ = boot_from_environment().release();
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): a refused setting ends the process
+  Booted booted = boot_from_environment();
+  instance_ = booted.machine.release();
+  if (booted.tty_fd >= 0) instance_->use_as_console(booted.tty_fd);
   shut_down_at_exit_once(shut_down_at_exit);
   return *instance_;
 }
@@ -99,12 +147,29 @@ void Machine::install(std::unique_ptr<Machine> machine) {
   shut_down_at_exit_once(shut_down_at_exit);
 }
 
+void Machine::use_as_console(int tty_fd) {
+  if (is_same_terminal(STDOUT_FILENO, tty_fd) &&
+      (console_out_ = ConsoleStream::open(screen_, STDOUT_FILENO))) {
+    std::fflush(stdout);
+    saved_stdout_ = stdout;
+    stdout = console_out_->file();
+  }
+  // Standard error stays as it is, so that the last words of a crash still reach the terminal;
+  // what the PC writes there is drawn over by the next screen.
+  stderr_on_display_ = is_same_terminal(STDERR_FILENO, tty_fd);
+}
+
+void Machine::restore_standard_output() {
+  if (!console_out_) return;
+  stdout = saved_stdout_;
+  console_out_.reset();
+}
+
 void Machine::present() {
-  if (!display_) return;
   if (framebuffer_) {
-    display_->show_graphics(*framebuffer_);
+    on_display([this](Display& d) { d.show_graphics(*framebuffer_); });
   } else {
-    display_->show_text(screen_);
+    on_display([this](Display& d) { d.show_text(screen_); });
   }
 }
 
@@ -112,12 +177,16 @@ std::uint8_t Machine::read_key() {
   std::fflush(stdout);  // a prompt without a line end shows before the wait
   present();
   if (recorder_) {
+    bool was_complete = recorder_->complete();
     if (framebuffer_) {
       recorder_->snapshot(*framebuffer_);
     } else {
       recorder_->snapshot(screen_);
     }
     recorder_->flush();
+    // Its report went over the screen: the screen is drawn anew at the next look.
+    if (was_complete && !recorder_->complete() && stderr_on_display_)
+      on_display([](Display& d) { d.handle_events(signals::kResized); });
   }
   for (;;) {
     Keyboard::Result result = keyboard_.wait();
@@ -127,10 +196,12 @@ std::uint8_t Machine::read_key() {
         return result.code;
       case Keyboard::Event::reply:
         // The terminal's answer to something asked earlier: never a key.
-        if (display_ && display_->take_reply(result.reply)) present();
+        on_display([&](Display& d) {
+          if (d.take_reply(result.reply)) present();
+        });
         break;
       case Keyboard::Event::wake:
-        if (display_) display_->handle_events(signals::take_events());
+        on_display([](Display& d) { d.handle_events(signals::take_events()); });
         present();
         break;
       case Keyboard::Event::end: end_of_input();
@@ -140,7 +211,7 @@ std::uint8_t Machine::read_key() {
 
 void Machine::end_of_input() {
   shutdown();
-  std::fprintf(stderr, "%s: the keyboard's input has ended\n", program_invocation_short_name);
+  messages::report("the keyboard's input has ended");
   std::exit(2);
 }
 
@@ -150,21 +221,25 @@ bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette
     framebuffer_.reset();
     return false;
   }
-  if (display_) display_->enter_graphics(keyboard_);
+  on_display([this](Display& d) { d.enter_graphics(keyboard_); });
   return true;
 }
 
 void Machine::leave_graphics() {
   framebuffer_.reset();
   screen_.mode_switched();
-  if (display_) display_->leave_graphics();
+  on_display([](Display& d) { d.leave_graphics(); });
 }
 
 void Machine::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (display_) display_->shutdown(screen_);
   if (recorder_) recorder_->flush();
+  on_display([this](Display& d) { d.shutdown(screen_); });
+  restore_standard_output();
+  // A report on the terminal was drawn over by the next screen; this one stays.
+  if (recorder_ && !recorder_->complete() && stderr_on_display_)
+    messages::report("the recording stopped short: " + recorder_->failure());
 }
 
 }  // namespace platform

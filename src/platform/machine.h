@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/console_stream.h"
 #include "platform/display.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
@@ -65,14 +67,26 @@ class Machine {
   // The last look at the screen, and the terminal given back. Runs once, at exit.
   void shutdown();
 
+  // The status of a run that would have ended with 0 but whose recording stopped short.
+  static constexpr int kIncompleteRecordingStatus = 3;
+
+  // Standard output, where it is the terminal the display shows, written into the text screen
+  // from now on (`tty_fd` is that terminal).
+  void use_as_console(int tty_fd);
+
  private:
   static Machine& boot();
-  static void shut_down_at_exit();
+  static void shut_down_at_exit(int status, void*);
 
   static inline Machine* instance_ = nullptr;  // the one PC of this process
 
   void present();
   [[noreturn]] void end_of_input();
+  // Runs a call of the display, which needs memory of its own; without it, what the call would
+  // have shown is not shown, and the program goes on.
+  template <typename Call>
+  void on_display(Call call);
+  void restore_standard_output();
 
   AdapterKind adapter_;
   std::unique_ptr<Display> display_;
@@ -81,6 +95,10 @@ class Machine {
   Keyboard keyboard_;
   std::optional<Framebuffer> framebuffer_;  // held in place: every pixel reaches it
   GraphicsLibraryState graphics_library_;
+  // Standard output as the console, and the stream it stood for before.
+  std::unique_ptr<ConsoleStream> console_out_;
+  std::FILE* saved_stdout_ = nullptr;
+  bool stderr_on_display_ = false;  // standard error is the terminal the display shows
   bool shut_down_ = false;
 };
 

@@ -5,7 +5,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -62,21 +65,26 @@ TerminalSize Terminal::size() const {
   TerminalSize size;
   winsize ws{};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    size.cols = ws.ws_col;
-    size.rows = ws.ws_row;
+    size.cols = std::min<int>(ws.ws_col, kMaxTextCols);
+    size.rows = std::min<int>(ws.ws_row, kMaxTextRows);
     // Some terminals report no pixel size, and some links report nonsense: a cell of fewer than
-    // two or more than a hundred pixels is taken as unknown.
+    // two or more than a hundred pixels is taken as unknown. The pixels are those of the cells
+    // in use.
     int cell_w = ws.ws_xpixel / ws.ws_col;
     int cell_h = ws.ws_ypixel / ws.ws_row;
     if (cell_w >= 2 && cell_w <= 100 && cell_h >= 2 && cell_h <= 100) {
-      size.width_px = ws.ws_xpixel;
-      size.height_px = ws.ws_ypixel;
+      size.width_px = ws.ws_col <= kMaxTextCols ? ws.ws_xpixel : cell_w * kMaxTextCols;
+      size.height_px = ws.ws_row <= kMaxTextRows ? ws.ws_ypixel : cell_h * kMaxTextRows;
     }
   }
   return size;
 }
 
-void Terminal::write_all(std::string_view bytes) { write_all_to(fd_, bytes); }
+void Terminal::write_all(std::string_view bytes) {
+  signals::note_writing(true);
+  write_all_to(fd_, bytes);
+  signals::note_writing(false);
+}
 
 void write_all_to(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -70,7 +70,7 @@ void TerminalDisplay::prepare_restore_bytes() {
     if (presenter_) presenter_->leave(bytes);
     bytes += kLeaveGraphics;
   }
-  bytes += give_back_;
+  bytes += give_back_;  // last: the pen that leaving the alternate screen brought back is reset
   signals::set_restore_bytes(bytes);
 }
 
@@ -101,7 +101,8 @@ bool TerminalDisplay::same_as_drawn(const TextScreen& screen) {
 
 void TerminalDisplay::show_text(TextScreen& screen) {
   out_.clear();
-  // Standard output writes to the same terminal, so the cursor may have moved since last time.
+  // Standard error writes to the same terminal past the screen (standard output too, where it
+  // is not the console), so the cursor may have moved since last time.
   text_renderer_.forget_cursor();
   if (!same_as_drawn(screen)) {
     view_text_screen(screen, text_grid_);
@@ -109,7 +110,7 @@ void TerminalDisplay::show_text(TextScreen& screen) {
   }
   CursorPlace cursor{std::min(screen.cursor_col(), size_.cols - 1),
                      std::min(screen.cursor_row(), size_.rows - 1)};
-  // Left alone when nothing changed: a prompt printed on standard output keeps its cursor.
+  // Left alone when nothing changed: a prompt printed past the screen keeps its cursor.
   if (!out_.empty() || cursor != shown_cursor_)
     text_renderer_.move_cursor(cursor.col, cursor.row, out_);
   shown_cursor_ = cursor;
@@ -205,6 +206,7 @@ TerminalSize TerminalDisplay::graphics_size() const {
 }
 
 void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
+  if (!presenter_) return;  // there was no memory to make one
   out_.clear();
   // The sixel geometry bounds sixel images only.
   PictureCap cap;
@@ -216,7 +218,7 @@ void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
 
 void TerminalDisplay::leave_graphics() {
   out_.clear();
-  presenter_->leave(out_);
+  if (presenter_) presenter_->leave(out_);
   out_ += kLeaveGraphics;
   send(out_);
   in_graphics_ = false;

@@ -1,5 +1,7 @@
 #include "platform/terminal_traits.h"
 
+#include "platform/messages.h"
+
 namespace platform {
 namespace {
 
@@ -41,7 +43,7 @@ std::string why_terminal_cannot_show(std::string_view term, const TerminfoEntry&
       ", so it cannot show the PC's screen (CPOINT_DISPLAY=none runs the "
       "program without a screen)";
   if (term.empty()) return "TERM is not set: the kind of terminal is unknown" + tail;
-  const std::string which = "the terminal (TERM=" + std::string(term) + ")";
+  const std::string which = "the terminal (TERM=" + messages::printable(term) + ")";
   if (entry.found && entry.hardcopy) return which + " prints on paper" + tail;
   if (term == "dumb" || (entry.found && !entry.cursor_addressing))
     return which + " cannot place its cursor" + tail;

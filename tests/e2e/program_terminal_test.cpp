@@ -1,5 +1,7 @@
 // The real program in a real terminal (tmux): the main screen, a picture in blocks, the error
 // report, and the terminal left as it should be.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/block_presenter.h"
@@ -199,13 +201,14 @@ TEST(ProgramTerminal, InGnuScreenEveryCellShowsItsColour) {
 namespace {
 
 // An editor's shell buffer says TERM=dumb: escape sequences would show as garbage there. The
-// program says so in one line and ends with status 2 before it draws anything; without a screen
-// it runs there all the same.
+// program says so in one line and ends with status 2 before it draws anything or makes its
+// recording; without a screen it runs there all the same.
 TEST(ProgramTerminal, ATerminalThatCannotPlaceItsCursorIsRefusedBeforeAnythingIsDrawn) {
   test::Tmux tmux(200, 10);
   tmux.dir().put_driver_file();
-  tmux.start("env TERM=dumb " + kProgram + "; echo status=$?; printf 6 | env TERM=dumb " +
-                 "CPOINT_DISPLAY=none " + kProgram + "; echo status=$?",
+  tmux.start("env TERM=dumb CPOINT_RECORD=rec " + kProgram +
+                 "; echo status=$?; printf 6 | env TERM=dumb CPOINT_DISPLAY=none " + kProgram +
+                 "; echo status=$?",
              tmux.dir().path());
   ASSERT_TRUE(tmux.wait_for_text("status=0"));
   std::vector<std::string> shown = test::screen_lines(tmux.capture());
@@ -215,6 +218,7 @@ TEST(ProgramTerminal, ATerminalThatCannotPlaceItsCursorIsRefusedBeforeAnythingIs
             "PC's screen (CPOINT_DISPLAY=none runs the program without a screen)");
   EXPECT_EQ(shown[1], "status=2");
   EXPECT_EQ(shown[2], "status=0");
+  EXPECT_FALSE(std::filesystem::exists(tmux.dir().file("rec")));
 }
 
 }  // namespace

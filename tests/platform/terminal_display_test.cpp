@@ -61,10 +61,10 @@ void expect_shows(const test::VirtualTerminal& vt, const TextScreen& screen) {
 TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTerminal) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
-    test::PtyPeer peer(80, 25);
+    test::PtyPeer peer(test::PtyOptions{});
     TextScreen screen(80, 25);
     {
-      TerminalDisplay display(Terminal::adopt(peer.take_near_end()), GraphicsKind::blocks,
+      TerminalDisplay display(Terminal::adopt(peer.open_near_end()), GraphicsKind::blocks,
                               kind.traits);
       draw_main_screen(screen);
       display.show_text(screen);
@@ -78,7 +78,7 @@ TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTermina
       display.shutdown(screen);
     }
     test::VirtualTerminal vt(80, 25, kind.terminal);
-    ASSERT_EQ(vt.feed(peer.received()), "");
+    ASSERT_EQ(vt.feed(peer.output_once_quiet()), "");
     expect_shows(vt, screen);
   }
 }
@@ -88,18 +88,18 @@ TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTermina
 TEST(TerminalDisplay, AltIsTakenAsEscapeAndGivenBack) {
   for (const Kind& kind : {kKinds[0], kKinds[3]}) {
     SCOPED_TRACE(kind.name);
-    test::PtyPeer peer(80, 25);
+    test::PtyPeer peer(test::PtyOptions{});
     TextScreen screen(80, 25);
     std::string at_start, after_continue;
     {
-      TerminalDisplay display(Terminal::adopt(peer.take_near_end()), GraphicsKind::blocks,
+      TerminalDisplay display(Terminal::adopt(peer.open_near_end()), GraphicsKind::blocks,
                               kind.traits);
-      at_start = peer.received();
+      at_start = peer.output_once_quiet();
       display.handle_events(signals::kContinued);
-      after_continue = peer.received().substr(at_start.size());
+      after_continue = peer.output_once_quiet().substr(at_start.size());
       display.shutdown(screen);
     }
-    std::string all = peer.received();
+    std::string all = peer.output_once_quiet();
     if (kind.traits.linux_console) {
       EXPECT_EQ(all.find("1036"), std::string::npos);
     } else {
@@ -136,8 +136,8 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PtyPeer peer(80, 25);
-    const int tty = peer.take_near_end();
+    test::PtyPeer peer(test::PtyOptions{});
+    const int tty = peer.open_near_end();
     Keyboard keyboard(std::make_unique<FdKeySource>(tty, -1));
     TextScreen screen(80, 25);
     {
@@ -149,7 +149,7 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
       display.show_text(screen);
       display.shutdown(screen);
     }
-    const std::string received = peer.received();
+    const std::string received = peer.output_once_quiet();
     EXPECT_EQ(received.find("\x1b]4;255;?") != std::string::npos, c.asked);
     EXPECT_NE(received.find(c.brown), std::string::npos) << received;
   }

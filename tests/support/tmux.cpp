@@ -111,10 +111,10 @@ std::pair<int, int> Tmux::cursor() {
   return {std::stoi(place.substr(0, space)), std::stoi(place.substr(space + 1))};
 }
 
-}  // namespace test
+std::string Tmux::query(const std::string& format) {
+  return tmux({"display-message", "-p", format});
+}
 
-namespace test {
-
-bool Tmux::cursor_visible() { return tmux({"display-message", "-p", "#{cursor_flag}"}) == "1\n"; }
+bool Tmux::cursor_visible() { return query("#{cursor_flag}") == "1\n"; }
 
 }  // namespace test

@@ -41,6 +41,8 @@ class Tmux {
   std::pair<int, int> cursor();
   // Whether the pane shows its cursor.
   bool cursor_visible();
+  // A format of tmux's own about the pane ("#{alternate_on}"), as tmux prints it.
+  std::string query(const std::string& format);
 
   const TempDir& dir() const { return dir_; }
 
