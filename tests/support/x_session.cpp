@@ -6,6 +6,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,9 +61,13 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 pid_t spawn(Command command, int pass_fd = -1) {
   std::vector<char*> argv = pointers(command.argv);
   std::vector<char*> envp = pointers(command.env);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    // Ends with the test, even one that crashes before its destructors run.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
