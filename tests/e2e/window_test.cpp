@@ -14,7 +14,6 @@
 #include "platform/vga_raster.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "support/x_display_lock.h"
 #include "support/x_session.h"
 #include "support/x_window.h"
 
@@ -36,15 +35,6 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 15'000) {
   }
   return done();
 }
-
-// An X display of this size, started while no other test starts one.
-struct Desktop {
-  Desktop(int width_px, int height_px) {
-    test::XDisplayLock one_at_a_time;
-    session.emplace(width_px, height_px);
-  }
-  std::optional<test::XSession> session;
-};
 
 // The program started on the display as a desktop would start it, in a folder of its own with
 // the driver file and a recording; its status and standard error are left in files there.
@@ -199,8 +189,7 @@ bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, i
 }
 
 TEST(Window, ShowsTheMainScreenPixelForPixelAtScaleTwoAndOne) {
-  Desktop desktop(1600, 1200);
-  test::XSession& x = *desktop.session;
+  test::XSession x(1600, 1200);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   WindowedProgram program(x, "CPOINT_DISPLAY=window");
   ASSERT_TRUE(program.started()) << program.err();
@@ -232,8 +221,7 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
   };
   for (const Case& c : {Case{"vga", "vga", 480}, Case{"ega", "ega", 350}}) {
     SCOPED_TRACE(c.name);
-    Desktop desktop(1024, 768);
-    test::XSession& x = *desktop.session;
+    test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, "CPOINT_DISPLAY=window CPOINT_ADAPTER=" + c.adapter);
     ASSERT_TRUE(program.started()) << program.err();
@@ -256,8 +244,7 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
 }
 
 TEST(Window, KeysArriveAsThePcsCodes) {
-  Desktop desktop(1024, 768);
-  test::XSession& x = *desktop.session;
+  test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   // No terminal and no CPOINT_DISPLAY, but a desktop: the program opens its window.
   WindowedProgram program(x, "");
@@ -323,8 +310,7 @@ TEST(Window, WaysOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Desktop desktop(1024, 768);
-    test::XSession& x = *desktop.session;
+    test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, "CPOINT_DISPLAY=window");
     ASSERT_TRUE(program.started()) << program.err();
@@ -347,8 +333,7 @@ TEST(Window, TheGraphicsErrorReportIsShownInTheWindowAsOnThePc) {
   for (const Case& c :
        {Case{"output_nobody_reads", false, true}, Case{"output_to_a_file", true, false}}) {
     SCOPED_TRACE(c.name);
-    Desktop desktop(1024, 768);
-    test::XSession& x = *desktop.session;
+    test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, WindowedProgram::Start{.env = "CPOINT_DISPLAY=window",
                                                       .folder = "",
@@ -399,8 +384,7 @@ TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
   ASSERT_EQ(exec, "env CPOINT_DISPLAY=window \"" + program + "\"");
 
   // Started as the desktop starts it: the command in the entry's folder, no terminal.
-  Desktop desktop(1024, 768);
-  test::XSession& x = *desktop.session;
+  test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   WindowedProgram run(
       x, WindowedProgram::Start{
