@@ -1,4 +1,5 @@
-// Where key bytes come from: the terminal, standard input, or a test's script.
+// Where key bytes come from: the terminal, standard input, or a test's script; or, from a window,
+// the PC's key codes themselves.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ class KeySource {
  public:
   enum class Status {
     data,     // bytes were appended
+    codes,    // the PC's key codes were appended: nothing to decode
     timeout,  // the time asked for passed with nothing to read
     wake,     // a signal event (resize, continue) is waiting to be handled
     end,      // no key can ever come again

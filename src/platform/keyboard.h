@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,8 +43,9 @@ class Keyboard : public ReplyReader {
   Clock clock_;
   KeyDecoder decoder_;
   std::vector<std::uint8_t> buffer_;
-  bool wake_pending_ = false;  // a signal event came while a reply was awaited
-  bool ended_ = false;         // no byte can ever come again
+  std::deque<std::uint8_t> codes_;  // from a source that knows the PC's codes
+  bool wake_pending_ = false;       // a signal event came while a reply was awaited
+  bool ended_ = false;              // no byte can ever come again
 };
 
 }  // namespace platform

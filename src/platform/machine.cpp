@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "platform/terminal_display.h"
 #include "platform/terminal_traits.h"
 #include "platform/terminfo.h"
+#include "platform/window_display.h"
 
 namespace platform {
 namespace {
@@ -20,6 +22,29 @@ namespace {
 [[noreturn]] void refuse(const std::string& why) {
   messages::report(why);
   std::exit(2);
+}
+
+bool desktop_is_there() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// A window of its own, when one was asked for or the desktop is there; false when none opens.
+bool open_window(Machine::Hardware& hardware, bool asked) {
+  if (!asked && !desktop_is_there()) return false;
+  std::string error;
+  std::unique_ptr<WindowDisplay> window = WindowDisplay::open(program_invocation_short_name, error);
+  if (!window) {
+    if (asked)
+      refuse("CPOINT_DISPLAY is window, but no window opens (" + messages::printable(error) + ")");
+    return false;
+  }
+  hardware.keys = std::make_unique<WindowKeySource>(*window);
+  hardware.display = std::move(window);
+  return true;
 }
 
 // Descriptors 0 to 2 closed when the program starts would be taken by the first files the PC
@@ -38,7 +63,16 @@ void open_closed_standard_descriptors() {
 struct Booted {
   std::unique_ptr<Machine> machine;
   int tty_fd = -1;  // the terminal the display shows, if any
+  bool window = false;
 };
+
+// Standard output led somewhere to be read back: a file or a pipe. Anything else (a terminal,
+// /dev/null, the desktop's journal) nobody reads while the window is up: the window is the
+// console.
+bool standard_output_is_redirected() {
+  struct stat st {};
+  return fstat(STDOUT_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+}
 
 Booted boot_from_environment() {
   open_closed_standard_descriptors();
@@ -53,7 +87,7 @@ Booted boot_from_environment() {
   // The terminal is known before the recording is made: a terminal that cannot show the PC's
   // screen leaves no recording behind.
   std::unique_ptr<Terminal> terminal;
-  if (settings.display != DisplayKind::none) {
+  if (!settings.display || settings.display == DisplayKind::terminal) {
     terminal = Terminal::open();
     if (!terminal && settings.display == DisplayKind::terminal)
       refuse("CPOINT_DISPLAY is terminal, but there is no terminal (/dev/tty does not open)");
@@ -76,15 +110,19 @@ Booted boot_from_environment() {
     if (!hardware.recorder) refuse(error);
   }
   int tty_fd = -1;
+  bool window = false;
   if (terminal) {
     tty_fd = terminal->fd();
     hardware.keys = std::make_unique<FdKeySource>(tty_fd, signals::wake_fd());
     hardware.display =
         std::make_unique<TerminalDisplay>(std::move(terminal), settings.graphics, traits);
+  } else if (settings.display != DisplayKind::none &&
+             open_window(hardware, settings.display == DisplayKind::window)) {
+    window = true;  // the window's keys and screen are in place
   } else {
     hardware.keys = std::make_unique<FdKeySource>(STDIN_FILENO, -1);
   }
-  return {std::make_unique<Machine>(std::move(hardware)), tty_fd};
+  return {std::make_unique<Machine>(std::move(hardware)), tty_fd, window};
 }
 
 }  // namespace
@@ -137,6 +175,8 @@ Machine& Machine::boot() {
   Booted booted = boot_from_environment();
   instance_ = booted.machine.release();
   if (booted.tty_fd >= 0) instance_->use_as_console(booted.tty_fd);
+  if (booted.window && !standard_output_is_redirected())
+    instance_->write_standard_output_to_screen();
   shut_down_at_exit_once(shut_down_at_exit);
   return *instance_;
 }
@@ -148,15 +188,17 @@ void Machine::install(std::unique_ptr<Machine> machine) {
 }
 
 void Machine::use_as_console(int tty_fd) {
-  if (is_same_terminal(STDOUT_FILENO, tty_fd) &&
-      (console_out_ = ConsoleStream::open(screen_, STDOUT_FILENO))) {
-    std::fflush(stdout);
-    saved_stdout_ = stdout;
-    stdout = console_out_->file();
-  }
+  if (is_same_terminal(STDOUT_FILENO, tty_fd)) write_standard_output_to_screen();
   // Standard error stays as it is, so that the last words of a crash still reach the terminal;
   // what the PC writes there is drawn over by the next screen.
   stderr_on_display_ = is_same_terminal(STDERR_FILENO, tty_fd);
+}
+
+void Machine::write_standard_output_to_screen() {
+  if (!(console_out_ = ConsoleStream::open(screen_, STDOUT_FILENO))) return;
+  std::fflush(stdout);
+  saved_stdout_ = stdout;
+  stdout = console_out_->file();
 }
 
 void Machine::restore_standard_output() {

@@ -73,6 +73,8 @@ class Machine {
   // Standard output, where it is the terminal the display shows, written into the text screen
   // from now on (`tty_fd` is that terminal).
   void use_as_console(int tty_fd);
+  // Standard output written into the text screen from now on: the window is the console.
+  void write_standard_output_to_screen();
 
  private:
   static Machine& boot();

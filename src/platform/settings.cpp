@@ -41,8 +41,9 @@ SettingsResult read_settings(const EnvironmentLookup& lookup) {
   SettingsResult result;
   Settings& s = result.settings;
 
-  constexpr Choices<DisplayKind, 2> kDisplays = {
-      {{"terminal", DisplayKind::terminal}, {"none", DisplayKind::none}}};
+  constexpr Choices<DisplayKind, 3> kDisplays = {{{"terminal", DisplayKind::terminal},
+                                                  {"window", DisplayKind::window},
+                                                  {"none", DisplayKind::none}}};
   constexpr Choices<AdapterKind, 3> kAdapters = {
       {{"vga", AdapterKind::vga}, {"ega", AdapterKind::ega}, {"none", AdapterKind::none}}};
   constexpr Choices<GraphicsKind, 4> kGraphics = {{{"auto", GraphicsKind::automatic},

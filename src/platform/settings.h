@@ -8,12 +8,13 @@
 
 namespace platform {
 
-enum class DisplayKind { terminal, none };
+enum class DisplayKind { terminal, window, none };
 enum class AdapterKind { vga, ega, none };
 enum class GraphicsKind { automatic, kitty, sixel, blocks };
 
 struct Settings {
-  std::optional<DisplayKind> display;  // unset: the terminal if /dev/tty opens, else none
+  // Unset: the terminal if /dev/tty opens, else a window if a desktop is there, else none.
+  std::optional<DisplayKind> display;
   AdapterKind adapter = AdapterKind::vga;
   GraphicsKind graphics = GraphicsKind::automatic;
   std::optional<std::string> record_dir;

@@ -28,6 +28,7 @@ TEST(Settings, DefaultsWithNothingSet) {
 
 TEST(Settings, EveryValueOfEveryList) {
   EXPECT_EQ(read({{"CPOINT_DISPLAY", "terminal"}}).settings.display, DisplayKind::terminal);
+  EXPECT_EQ(read({{"CPOINT_DISPLAY", "window"}}).settings.display, DisplayKind::window);
   EXPECT_EQ(read({{"CPOINT_DISPLAY", "none"}}).settings.display, DisplayKind::none);
   EXPECT_EQ(read({{"CPOINT_ADAPTER", "vga"}}).settings.adapter, AdapterKind::vga);
   EXPECT_EQ(read({{"CPOINT_ADAPTER", "ega"}}).settings.adapter, AdapterKind::ega);
@@ -45,7 +46,7 @@ TEST(Settings, AValueOutsideItsListIsOneClearLine) {
     Environment env;
     std::string error;
   } cases[] = {
-      {{{"CPOINT_DISPLAY", "tty"}}, "CPOINT_DISPLAY must be terminal or none, not \"tty\""},
+      {{{"CPOINT_DISPLAY", "tty"}}, "CPOINT_DISPLAY must be terminal, window or none, not \"tty\""},
       {{{"CPOINT_ADAPTER", "VGA"}}, "CPOINT_ADAPTER must be vga, ega or none, not \"VGA\""},
       {{{"CPOINT_GRAPHICS", "png"}},
        "CPOINT_GRAPHICS must be auto, kitty, sixel or blocks, not \"png\""},

@@ -41,6 +41,9 @@ ProcessResult run_process(const ProcessOptions& options) {
     std::string name = entry.substr(0, entry.find('='));
     bool dropped = options.env.count(name) > 0;
     for (const std::string& u : options.unset_env) dropped = dropped || u == name;
+    // A program under test sees no desktop unless it is given one: without a terminal it would
+    // open a window on the developer's screen.
+    dropped = dropped || name == "DISPLAY" || name == "WAYLAND_DISPLAY";
     if (!dropped) env_strings.push_back(entry);
   }
   for (const auto& [name, value] : options.env) env_strings.emplace_back(name + '=').append(value);

@@ -10,7 +10,9 @@ namespace test {
 
 struct ProcessOptions {
   std::vector<std::string> argv;
-  std::map<std::string, std::string> env;  // added to (or replacing) the test's own environment
+  // Added to (or replacing) the test's own environment, which reaches the program without DISPLAY
+  // and WAYLAND_DISPLAY unless they are given here.
+  std::map<std::string, std::string> env;
   std::vector<std::string> unset_env;
   std::string cwd;
   std::string input;        // standard input, closed after it

@@ -1,0 +1,134 @@
+// The PC's picture in a window: the scale and place it is given, and its pixels scaled there,
+// against the plain rule worked out here pixel by pixel.
+#include "platform/picture_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace platform {
+
+void PrintTo(const PixelRect& r, std::ostream* os) {
+  *os << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
+}
+
+namespace {
+
+struct FitCase {
+  const char* name;
+  PictureSize picture;
+  int window_width, window_height;
+  PixelRect place;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(PictureFit, IsTheLargestWholeScaleCentred) {
+  const FitCase& c = GetParam();
+  EXPECT_EQ(fit_picture(c.picture, c.window_width, c.window_height), c.place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureFit,
+    testing::Values(
+        FitCase{"text_at_its_size", {720, 400}, 720, 400, {0, 0, 720, 400}},
+        FitCase{"text_in_the_starting_window", {720, 400}, 720, 480, {0, 40, 720, 400}},
+        FitCase{"graphics_in_the_starting_window", {640, 480}, 720, 480, {40, 0, 640, 480}},
+        FitCase{"scale_two", {720, 400}, 1440, 960, {0, 80, 1440, 800}},
+        FitCase{"scale_two_not_reached", {720, 400}, 1439, 2000, {359, 800, 720, 400}},
+        FitCase{"scale_three_wide_window", {640, 480}, 4000, 1440, {1040, 0, 1920, 1440}},
+        FitCase{"too_narrow", {720, 400}, 360, 400, {0, 100, 360, 200}},
+        FitCase{"too_low", {640, 480}, 1000, 240, {340, 0, 320, 240}},
+        FitCase{"no_window", {640, 480}, 0, 0, {0, 0, 0, 0}}),
+    [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
+
+TEST(PictureFit, EgaFillsTheMonitorAsVgaDoes) {
+  EXPECT_EQ(shown_size(640, 350), (PictureSize{640, 480}));
+  EXPECT_EQ(shown_size(640, 480), (PictureSize{640, 480}));
+  EXPECT_EQ(shown_size(720, 400), (PictureSize{720, 400}));
+}
+
+ScreenImage numbered_image(int width, int height) {
+  ScreenImage image;
+  image.width_px = width;
+  image.height_px = height;
+  image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.pixels[y * width + x] = (x * 3 + y * 7) % 16;
+  return image;
+}
+
+constexpr std::array<std::uint32_t, 16> kColors = {100, 101, 102, 103, 104, 105, 106, 107,
+                                                   108, 109, 110, 111, 112, 113, 114, 115};
+constexpr std::uint32_t kUntouched = 7;
+
+struct ScaleCase {
+  const char* name;
+  int width, height;  // the picture
+  PixelRect place;
+  PixelRect source;  // the part drawn
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureScale : public testing::TestWithParam<ScaleCase> {};
+
+// Each destination pixel of the part shows its nearest source pixel; nothing else is written.
+TEST_P(PictureScale, IsTheNearestSourcePixel) {
+  const ScaleCase& c = GetParam();
+  ScreenImage image = numbered_image(c.width, c.height);
+  const int window_width = c.place.x + c.place.width + 3;
+  const int window_height = c.place.y + c.place.height + 2;
+  std::vector<std::uint32_t> window(static_cast<std::size_t>(window_width * window_height),
+                                    kUntouched);
+  draw_scaled(image, kColors, c.place, c.source, window.data(), window_width);
+  int wrong = 0;
+  for (int y = 0; y < window_height; ++y) {
+    for (int x = 0; x < window_width; ++x) {
+      std::uint32_t want = kUntouched;
+      int dx = x - c.place.x, dy = y - c.place.y;
+      if (dx >= 0 && dx < c.place.width && dy >= 0 && dy < c.place.height) {
+        int sx = dx * c.width / c.place.width, sy = dy * c.height / c.place.height;
+        if (sx >= c.source.x && sx < c.source.x + c.source.width && sy >= c.source.y &&
+            sy < c.source.y + c.source.height)
+          want = kColors[image.pixels[sy * c.width + sx]];
+      }
+      wrong += window[y * window_width + x] != want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  PixelRect written = scaled_rect(image, c.place, c.source);
+  EXPECT_GE(written.x, c.place.x);
+  EXPECT_LE(written.x + written.width, c.place.x + c.place.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureScale,
+    testing::Values(ScaleCase{"scale_one", 72, 40, {0, 4, 72, 40}, {0, 0, 72, 40}},
+                    ScaleCase{"scale_two", 72, 40, {0, 8, 144, 80}, {0, 0, 72, 40}},
+                    ScaleCase{"scale_three_offset", 16, 12, {5, 0, 48, 36}, {0, 0, 16, 12}},
+                    ScaleCase{"ega_rows_taller", 64, 35, {4, 0, 64, 48}, {0, 0, 64, 35}},
+                    ScaleCase{"ega_scale_two", 64, 35, {0, 0, 128, 96}, {0, 0, 64, 35}},
+                    ScaleCase{"smaller_than_one", 72, 40, {0, 10, 36, 20}, {0, 0, 72, 40}},
+                    ScaleCase{"only_a_part", 72, 40, {1, 2, 144, 80}, {9, 13, 9, 2}},
+                    ScaleCase{"a_part_of_ega", 64, 35, {0, 0, 128, 96}, {10, 20, 5, 3}}),
+    [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
+TEST(PictureChange, IsTheRectangleOfWhatDiffers) {
+  ScreenImage before = numbered_image(72, 40);
+  ScreenImage after = before;
+  EXPECT_EQ(changed_rect(before, after).width, 0);
+  after.pixels[5 * 72 + 9] ^= 1;
+  after.pixels[6 * 72 + 3] ^= 1;
+  after.pixels[8 * 72 + 11] ^= 1;
+  EXPECT_EQ(changed_rect(before, after), (PixelRect{3, 5, 9, 4}));
+  ScreenImage recoloured = before;
+  recoloured.palette[3] = {1, 2, 3};
+  EXPECT_EQ(changed_rect(before, recoloured), (PixelRect{0, 0, 72, 40}));
+  EXPECT_EQ(changed_rect(numbered_image(64, 35), before), (PixelRect{0, 0, 72, 40}));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,175 @@
+// The window's keyboard: the PC's buffer of fifteen keys, key events and their text as the PC's
+// keys, and SDL's scancodes as the PC's physical keys.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/key_buffer.h"
+#include "platform/key_events.h"
+#include "platform/keyboard.h"
+#include "platform/window_keys.h"
+
+namespace platform {
+namespace {
+
+using Codes = std::vector<int>;
+
+Codes drain(KeyBuffer& buffer) {
+  Codes codes;
+  while (auto code = buffer.next_code()) codes.push_back(*code);
+  return codes;
+}
+
+TEST(KeyBuffer, KeepsFifteenKeysAndLosesTheRest) {
+  KeyBuffer buffer;
+  for (int i = 0; i < 14; ++i) EXPECT_TRUE(buffer.push(PcKeyCodes::character('a' + i)));
+  EXPECT_TRUE(buffer.push(PcKeyCodes::extended(0x3B))) << "a key of two codes takes one place";
+  EXPECT_FALSE(buffer.push(PcKeyCodes::character('z'))) << "the sixteenth key is lost";
+  Codes expected;
+  for (int i = 0; i < 14; ++i) expected.push_back('a' + i);
+  expected.insert(expected.end(), {0, 0x3B});
+  EXPECT_EQ(drain(buffer), expected);
+  EXPECT_TRUE(buffer.empty());
+}
+
+TEST(KeyBuffer, TakingTheFirstCodeOfAKeyFreesItsPlace) {
+  KeyBuffer buffer;
+  for (int i = 0; i < 15; ++i) buffer.push(PcKeyCodes::extended(0x48));
+  EXPECT_EQ(buffer.next_code(), 0);
+  EXPECT_TRUE(buffer.push(PcKeyCodes::character('q')));
+  EXPECT_FALSE(buffer.empty());
+  EXPECT_EQ(buffer.next_code(), 0x48) << "the scan code still comes next";
+  EXPECT_TRUE(buffer.push(PcKeyCodes{})) << "a key without codes takes nothing";
+  EXPECT_EQ(drain(buffer).size(), 14u * 2 + 1);
+}
+
+struct Event {
+  enum Kind { down, text, done } kind;
+  PhysicalKey key = PhysicalKey::space;
+  Modifiers modifiers{};
+  std::string utf8{};
+};
+Event down(PhysicalKey key, Modifiers modifiers = {}) { return {Event::down, key, modifiers}; }
+Event text(std::string utf8) { return {Event::text, PhysicalKey::space, {}, std::move(utf8)}; }
+Event done() { return {Event::done}; }
+
+struct EventsCase {
+  const char* name;
+  std::vector<Event> events;
+  Codes codes;
+};
+
+class WindowKeyEvents : public testing::TestWithParam<EventsCase> {};
+
+TEST_P(WindowKeyEvents, AreThePcsKeys) {
+  KeyEvents keys;
+  for (const Event& e : GetParam().events) {
+    switch (e.kind) {
+      case Event::down: keys.key_down(e.key, e.modifiers); break;
+      case Event::text: keys.text(e.utf8); break;
+      case Event::done: keys.events_done(); break;
+    }
+  }
+  EXPECT_EQ(drain(keys.buffer()), GetParam().codes);
+}
+
+constexpr Modifiers kAlt{.alt = true};
+constexpr Modifiers kCtrl{.ctrl = true};
+constexpr Modifiers kShift{.shift = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowKeyEvents,
+    testing::Values(
+        EventsCase{"digit_and_its_text", {down(PhysicalKey::digit_3), text("3"), done()}, {'3'}},
+        EventsCase{"the_layouts_character",  // the key of Y on a German board
+                   {down(PhysicalKey::key_y), text("z"), done()},
+                   {'z'}},
+        EventsCase{
+            "a_character_beyond_ascii", {down(PhysicalKey::quote), text("ä"), done()}, {0x84}},
+        EventsCase{"no_text_the_pcs_character", {down(PhysicalKey::key_a, kShift), done()}, {'A'}},
+        EventsCase{"the_next_key_settles_the_last",
+                   {down(PhysicalKey::key_a), down(PhysicalKey::key_b), text("b"), done()},
+                   {'a', 'b'}},
+        EventsCase{"a_character_the_pc_lacks", {down(PhysicalKey::key_e), text("€"), done()}, {}},
+        EventsCase{"broken_text_skipped", {down(PhysicalKey::key_e), text("\xC3x"), done()}, {'x'}},
+        EventsCase{"text_of_alt_is_no_key",
+                   {down(PhysicalKey::key_n, kAlt), text("n"), done()},
+                   {0, 0x31}},
+        EventsCase{"ctrl_c", {down(PhysicalKey::key_c, kCtrl), text("\x03"), done()}, {3}},
+        EventsCase{"text_of_the_keypad_is_no_key",
+                   {down(PhysicalKey::numpad_7, {.num_lock = true}), text("7"), done()},
+                   {'7'}},
+        EventsCase{"text_without_a_key", {text("q"), done()}, {}},
+        EventsCase{"function_key", {down(PhysicalKey::f1), done()}, {0, 0x3B}},
+        EventsCase{"arrow", {down(PhysicalKey::arrow_up), done()}, {0, 0x48}},
+        EventsCase{"enter", {down(PhysicalKey::enter), text("\r"), done()}, {13}}),
+    [](const testing::TestParamInfo<EventsCase>& info) { return info.param.name; });
+
+TEST(WindowKeys, EveryKeyOfThePcHasItsScancode) {
+  std::set<PhysicalKey> reached;
+  for (int s = 0; s < SDL_NUM_SCANCODES; ++s)
+    if (auto key = physical_key_of(static_cast<SDL_Scancode>(s))) reached.insert(*key);
+  EXPECT_EQ(reached.size(), static_cast<std::size_t>(kPhysicalKeyCount));
+  struct Known {
+    SDL_Scancode scancode;
+    PhysicalKey key;
+  };
+  for (Known k : {Known{SDL_SCANCODE_A, PhysicalKey::key_a},
+                  {SDL_SCANCODE_Q, PhysicalKey::key_q},
+                  {SDL_SCANCODE_Z, PhysicalKey::key_z},
+                  {SDL_SCANCODE_1, PhysicalKey::digit_1},
+                  {SDL_SCANCODE_0, PhysicalKey::digit_0},
+                  {SDL_SCANCODE_F1, PhysicalKey::f1},
+                  {SDL_SCANCODE_F12, PhysicalKey::f12},
+                  {SDL_SCANCODE_UP, PhysicalKey::arrow_up},
+                  {SDL_SCANCODE_KP_1, PhysicalKey::numpad_1},
+                  {SDL_SCANCODE_KP_0, PhysicalKey::numpad_0},
+                  {SDL_SCANCODE_RETURN, PhysicalKey::enter},
+                  {SDL_SCANCODE_GRAVE, PhysicalKey::backquote}})
+    EXPECT_EQ(physical_key_of(k.scancode), k.key) << SDL_GetScancodeName(k.scancode);
+  EXPECT_EQ(physical_key_of(SDL_SCANCODE_LSHIFT), std::nullopt);
+  EXPECT_EQ(physical_key_of(SDL_SCANCODE_F13), std::nullopt);
+}
+
+TEST(WindowKeys, ModifiersEitherSideAndTheLocks) {
+  Modifiers m = modifiers_of(KMOD_RSHIFT | KMOD_LCTRL | KMOD_RALT | KMOD_CAPS | KMOD_NUM);
+  EXPECT_TRUE(m.shift && m.ctrl && m.alt && m.caps_lock && m.num_lock);
+  Modifiers alt_gr = modifiers_of(KMOD_MODE);
+  EXPECT_FALSE(alt_gr.alt || alt_gr.ctrl || alt_gr.shift) << "AltGr types characters";
+}
+
+// A window's key source: the PC's codes as they are, then the end.
+class CodesSource : public KeySource {
+ public:
+  explicit CodesSource(std::vector<std::vector<std::uint8_t>> reads) : reads_(std::move(reads)) {}
+  Status read(std::vector<std::uint8_t>& out, int) override {
+    if (next_ == reads_.size()) return Status::end;
+    out = reads_[next_++];
+    return Status::codes;
+  }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> reads_;
+  std::size_t next_ = 0;
+};
+
+TEST(WindowKeys, TheKeyboardHandsOnTheWindowsCodesUndecoded) {
+  // Codes a terminal's decoder would read otherwise: Esc, and the 0 of a function key.
+  Keyboard keyboard(std::make_unique<CodesSource>(
+      std::vector<std::vector<std::uint8_t>>{{27}, {0, 0x3B}, {'[', 'A'}}));
+  Codes codes;
+  for (;;) {
+    Keyboard::Result r = keyboard.wait();
+    if (r.event != Keyboard::Event::key) {
+      EXPECT_EQ(r.event, Keyboard::Event::end);
+      break;
+    }
+    codes.push_back(r.code);
+  }
+  EXPECT_EQ(codes, (Codes{27, 0, 0x3B, '[', 'A'}));
+}
+
+}  // namespace
+}  // namespace platform
