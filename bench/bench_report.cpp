@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     // The programs on pseudo-terminals first, while this process has started nothing of its own.
     bench::menu_figures(table);
     bench::picture_figures(table);
+    bench::window_figures(table);
     bench::run_benchmarks();
     bench::frame_figures(table);
     bench::pixel_figures(table);

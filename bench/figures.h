@@ -19,6 +19,9 @@ void frame_figures(Table& table);
 void pixel_figures(Table& table);
 // The whole process, started and ended by 6, against a program that only reads the driver file.
 void process_figures(Table& table);
+// The window on an X display of its own: key to frame presented, and a menu pass's processor
+// time, beside the same keys in the terminal.
+void window_figures(Table& table);
 
 // The environment of every program the benchmark starts: a 256-colour terminal, nothing else.
 std::vector<std::string> program_environment(const std::vector<std::string>& extra = {});

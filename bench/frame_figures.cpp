@@ -42,7 +42,8 @@ const platform::Framebuffer& item_three() {
 std::unique_ptr<platform::GraphicsPresenter> make_presenter(const std::string& name) {
   if (name == "sixel") return std::make_unique<platform::SixelPresenter>();
   if (name == "kitty") return std::make_unique<platform::KittyPresenter>();
-  return std::make_unique<platform::BlockPresenter>(platform::ColorMode::palette256);
+  return std::make_unique<platform::BlockPresenter>(
+      platform::TerminalTraits{platform::ColorMode::palette256});
 }
 
 // A picture as at an entry to graphics mode: the presenter told that the screen was cleared,

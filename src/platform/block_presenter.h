@@ -10,7 +10,7 @@ namespace platform {
 
 class BlockPresenter : public GraphicsPresenter {
  public:
-  explicit BlockPresenter(ColorMode mode) : renderer_(mode) {}
+  explicit BlockPresenter(const TerminalTraits& traits) : renderer_(traits) {}
   const char* name() const override { return "blocks"; }
   void present(const Framebuffer& framebuffer, const TerminalSize& size, const PictureCap& cap,
                std::string& out) override;

@@ -6,16 +6,16 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/cells.h"
 #include "platform/sgr.h"
+#include "platform/terminal_traits.h"
 
 namespace platform {
 
 class CellRenderer {
  public:
-  explicit CellRenderer(ColorMode mode) : mode_(mode) {}
+  explicit CellRenderer(const TerminalTraits& traits) : traits_(traits) {}
 
   // The terminal's contents are unknown (first frame, resize, a screen switch): the next render
   // clears the screen and draws everything.
@@ -29,12 +29,9 @@ class CellRenderer {
   }
 
   // Appends the bytes that make a terminal of `term_cols` × `term_rows` show `grid`, clipped.
-  // With `rows_changed`, the rows it marks false are known to be as they were last rendered and
-  // are not looked at (unless the screen has to be drawn anew).
-  void render(const CellGrid& grid, int term_cols, int term_rows, std::string& out,
-              const std::vector<bool>* rows_changed = nullptr);
+  void render(const CellGrid& grid, int term_cols, int term_rows, std::string& out);
   // Appends a cursor move to (col, row), 0-based, unless the cursor is known to be there.
-  void move_cursor(int col, int row, std::string& out);
+  void move_cursor(int col, int row, std::string& out) { go_to(nullptr, col, row, out); }
 
  private:
   struct Position {
@@ -43,10 +40,19 @@ class CellRenderer {
   };
 
   void clear_screen(const CellGrid& grid, int cols, int rows, std::string& out);
+  // The cursor to (col, row) by the fewest bytes. With `grid`, rewriting the unchanged cells on
+  // the way is one of the ways.
+  void go_to(const CellGrid* grid, int col, int row, std::string& out);
+  // Appends cells [from, to) of `row` as they are, if the pen shows each of them as it is.
+  bool append_as_they_are(const CellGrid& grid, int row, int from, int to, std::string& out) const;
+  // Erases from `col` to the end of the row when that costs fewer bytes than writing blanks.
+  bool erase_to_end(const CellGrid& grid, int col, int row, int cols, std::string& out);
+  // The pen that shows `cell`: a blank only needs its background, so the pen keeps the rest.
+  Pen pen_for(const Cell& cell) const;
   void use_pen(const Pen& pen, std::string& out);
-  void write_cell(const Cell& cell, int col, int row, int term_cols, std::string& out);
+  void write_cell(const CellGrid& grid, int col, int row, int term_cols, std::string& out);
 
-  ColorMode mode_;
+  TerminalTraits traits_;
   CellGrid front_;
   bool front_valid_ = false;
   std::optional<Position> cursor_;

@@ -18,6 +18,9 @@ class Display {
   virtual int text_cols() const = 0;
   virtual int text_rows() const = 0;
 
+  // Once, before anything is shown: a display may ask the terminal what it needs to know to show
+  // text, reading the answers from `replies`; keys typed meanwhile wait for getch.
+  virtual void start(ReplyReader& /*replies*/) {}
   // Presentation happens only at these moments: a key wait, a mode change, the end.
   virtual void show_text(TextScreen& screen) = 0;
   // A display may ask the terminal what it can show, and read the answers from `replies`; keys

@@ -44,8 +44,8 @@ class Keyboard : public ReplyReader {
   KeyDecoder decoder_;
   std::vector<std::uint8_t> buffer_;
   std::deque<std::uint8_t> codes_;  // from a source that knows the PC's codes
-  bool wake_pending_ = false;  // a signal event came while a reply was awaited
-  bool ended_ = false;         // no byte can ever come again
+  bool wake_pending_ = false;       // a signal event came while a reply was awaited
+  bool ended_ = false;              // no byte can ever come again
 };
 
 }  // namespace platform

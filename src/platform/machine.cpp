@@ -2,21 +2,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/boot.h"
+#include "platform/messages.h"
 #include "platform/signals.h"
 
 namespace platform {
 
-void Machine::shut_down_at_exit() {
-  if (instance_ != nullptr) instance_->shutdown();
+int Machine::shut_down_at_exit(int status) {
+  Machine* machine = instance_;
+  if (machine == nullptr) return status;
+  machine->shutdown();
+  if (status == 0 && machine->recorder_ && !machine->recorder_->complete())
+    return kIncompleteRecordingStatus;
+  return status;
 }
 
-// Every way out through exit() gives the terminal back; signals have their own handlers.
-static void shut_down_at_exit_once(void (*shut_down)()) {
-  static bool registered = false;
-  if (!registered) std::atexit(shut_down);
-  registered = true;
+template <typename Call>
+void Machine::on_display(Call call) {
+  if (!display_) return;
+  try {
+    call(*display_);
+  } catch (const std::bad_alloc&) {
+    // The screen stays in the PC as it is; the next key wait shows it, memory allowing.
+  }
 }
 
 Machine::Machine(Hardware hardware)
@@ -24,30 +34,34 @@ Machine::Machine(Hardware hardware)
       display_(std::move(hardware.display)),
       recorder_(std::move(hardware.recorder)),
       screen_(display_ ? display_->text_cols() : 80, display_ ? display_->text_rows() : 25),
-      keyboard_(std::move(hardware.keys)) {
+      keyboard_(std::move(hardware.keys)),
+      stderr_on_display_(hardware.standard_error_on_screen) {
   if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
+  on_display([this](Display& d) { d.start(keyboard_); });
+  if (hardware.standard_output_on_screen)
+    console_out_ = ConsoleStream::take_standard_output(screen_);
 }
 
 Machine::~Machine() { shutdown(); }
 
 Machine& Machine::boot() {
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): a refused setting ends the process
   instance_ = boot_from_environment().release();
-  shut_down_at_exit_once(shut_down_at_exit);
+  shut_down_at_exit_once();
   return *instance_;
 }
 
 void Machine::install(std::unique_ptr<Machine> machine) {
   delete instance_;
   instance_ = machine.release();
-  shut_down_at_exit_once(shut_down_at_exit);
+  shut_down_at_exit_once();
 }
 
 void Machine::present() {
-  if (!display_) return;
   if (framebuffer_) {
-    display_->show_graphics(*framebuffer_);
+    on_display([this](Display& d) { d.show_graphics(*framebuffer_); });
   } else {
-    display_->show_text(screen_);
+    on_display([this](Display& d) { d.show_text(screen_); });
   }
 }
 
@@ -55,12 +69,16 @@ std::uint8_t Machine::read_key() {
   std::fflush(stdout);  // a prompt without a line end shows before the wait
   present();
   if (recorder_) {
+    bool was_complete = recorder_->complete();
     if (framebuffer_) {
       recorder_->snapshot(*framebuffer_);
     } else {
       recorder_->snapshot(screen_);
     }
     recorder_->flush();
+    // Its report went over the screen: the screen is drawn anew at the next look.
+    if (was_complete && !recorder_->complete() && stderr_on_display_)
+      on_display([](Display& d) { d.handle_events(signals::kResized); });
   }
   for (;;) {
     Keyboard::Result result = keyboard_.wait();
@@ -70,10 +88,12 @@ std::uint8_t Machine::read_key() {
         return result.code;
       case Keyboard::Event::reply:
         // The terminal's answer to something asked earlier: never a key.
-        if (display_ && display_->take_reply(result.reply)) present();
+        on_display([&](Display& d) {
+          if (d.take_reply(result.reply)) present();
+        });
         break;
       case Keyboard::Event::wake:
-        if (display_) display_->handle_events(signals::take_events());
+        on_display([](Display& d) { d.handle_events(signals::take_events()); });
         present();
         break;
       case Keyboard::Event::end: end_of_input();
@@ -83,7 +103,7 @@ std::uint8_t Machine::read_key() {
 
 void Machine::end_of_input() {
   shutdown();
-  std::fprintf(stderr, "%s: the keyboard's input has ended\n", program_invocation_short_name);
+  messages::report("the keyboard's input has ended");
   std::exit(2);
 }
 
@@ -93,21 +113,25 @@ bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette
     framebuffer_.reset();
     return false;
   }
-  if (display_) display_->enter_graphics(keyboard_);
+  on_display([this](Display& d) { d.enter_graphics(keyboard_); });
   return true;
 }
 
 void Machine::leave_graphics() {
   framebuffer_.reset();
   screen_.mode_switched();
-  if (display_) display_->leave_graphics();
+  on_display([](Display& d) { d.leave_graphics(); });
 }
 
 void Machine::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (display_) display_->shutdown(screen_);
   if (recorder_) recorder_->flush();
+  on_display([this](Display& d) { d.shutdown(screen_); });
+  console_out_.reset();  // standard output given back
+  // A report on the terminal was drawn over by the next screen; this one stays.
+  if (recorder_ && !recorder_->complete() && stderr_on_display_)
+    messages::report("the recording stopped short: " + recorder_->failure());
 }
 
 }  // namespace platform

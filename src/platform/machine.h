@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console_stream.h"
 #include "platform/display.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
@@ -32,6 +33,11 @@ class Machine {
     std::unique_ptr<Display> display;  // none: nothing is shown
     std::unique_ptr<KeySource> keys;
     std::unique_ptr<Recorder> recorder;  // none: nothing is recorded
+    // Standard output is the console: what the program prints is written into the text screen.
+    bool standard_output_on_screen = false;
+    // Standard error is the screen the display shows: a report there is drawn over by the next
+    // screen.
+    bool standard_error_on_screen = false;
   };
 
   explicit Machine(Hardware hardware);
@@ -65,14 +71,24 @@ class Machine {
   // The last look at the screen, and the terminal given back. Runs once, at exit.
   void shutdown();
 
+  // The status of a run that would have ended with 0 but whose recording stopped short.
+  static constexpr int kIncompleteRecordingStatus = 3;
+  // The PC's part in the end of the process, however it ends through exit(): the shutdown, once.
+  // Returns the status to end with: `status`, or kIncompleteRecordingStatus for a run that would
+  // end with 0 but whose recording stopped short.
+  static int shut_down_at_exit(int status);
+
  private:
   static Machine& boot();
-  static void shut_down_at_exit();
 
   static inline Machine* instance_ = nullptr;  // the one PC of this process
 
   void present();
   [[noreturn]] void end_of_input();
+  // Runs a call of the display, which needs memory of its own; without it, what the call would
+  // have shown is not shown, and the program goes on.
+  template <typename Call>
+  void on_display(Call call);
 
   AdapterKind adapter_;
   std::unique_ptr<Display> display_;
@@ -81,6 +97,8 @@ class Machine {
   Keyboard keyboard_;
   std::optional<Framebuffer> framebuffer_;  // held in place: every pixel reaches it
   GraphicsLibraryState graphics_library_;
+  std::unique_ptr<ConsoleStream> console_out_;  // standard output, while it is the console
+  bool stderr_on_display_;
   bool shut_down_ = false;
 };
 

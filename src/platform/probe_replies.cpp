@@ -72,6 +72,8 @@ std::string probe_queries(const ProbeQuestions& questions) {
   // The maximum sixel geometry: the current one is only the window's size of the moment.
   if (questions.sixel_geometry) q += "\x1b[?2;4;0S";
   if (questions.pixel_sizes) q += "\x1b[14t\x1b[16t";  // text area, cell
+  // Ended by BEL: rxvt-unicode ends its answer to an ST-ended question with a bare ESC.
+  if (questions.palette_256) q += "\x1b]4;255;?\x07";
   // With its 0: the same question, but echoed back it is no key (CSI c alone is Shift+Right).
   if (questions.attributes) q += "\x1b[0c";
   return q;
@@ -84,6 +86,11 @@ bool ProbeReplies::take(const TerminalReply& reply, int cols, int rows) {
     const KittyAnswer answer = kitty_answer(text);
     if (answer == KittyAnswer::ok && !answered) kitty_graphics = true;
     return answer != KittyAnswer::none;
+  }
+  if (reply.kind == TerminalReply::Kind::osc) {  // a palette entry's colour: 4;index;rgb:...
+    if (!text.starts_with("4;255;")) return false;
+    if (!answered) palette_256 = true;
+    return true;
   }
   if (reply.kind != TerminalReply::Kind::csi || text.empty()) return false;
   const char final_byte = text.back();

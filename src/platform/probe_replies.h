@@ -20,11 +20,12 @@ struct ProbeQuestions {
   bool kitty = false;           // are kitty graphics there?
   bool sixel_geometry = false;  // the largest sixel picture it takes
   bool pixel_sizes = false;     // the text area and the cell in pixels
+  bool palette_256 = false;     // a 256-colour palette: the colour of its last entry, 255
   // The device attributes: sixel support, and the end of the answers, as every terminal gives
   // them and in the order asked. Asked last.
   bool attributes = false;
 
-  bool any() const { return kitty || sixel_geometry || pixel_sizes || attributes; }
+  bool any() const { return kitty || sixel_geometry || pixel_sizes || palette_256 || attributes; }
 };
 
 std::string probe_queries(const ProbeQuestions& questions);
@@ -39,6 +40,7 @@ struct ProbeReplies {
   int cell_height_px = 0;
   int area_cell_width_px = 0;  // its text area divided by the window's cells; 0: not said
   int area_cell_height_px = 0;
+  bool palette_256 = false;  // it told the colour of palette entry 255 before the attributes
 
   // The cell size, from what it said of it or of its text area; 0: not said.
   int cell_width() const { return cell_width_px > 0 ? cell_width_px : area_cell_width_px; }

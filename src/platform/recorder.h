@@ -1,7 +1,12 @@
 // The recording folder: a trace of what the program did to the PC, and a snapshot of the screen
 // at every key wait.
+//
+// Every file of a recording is made new in its folder: never through a link, never a FIFO or a
+// device, never a file that was there before. A write that fails is reported at once, and the
+// recording stops there: what is in the folder is whole as far as it goes.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,8 +18,9 @@ namespace platform {
 
 class Recorder {
  public:
-  // Opens DIR/trace.txt for appending, making DIR if it is missing. On failure returns nullptr
-  // and says why in `error`.
+  // Starts a recording in DIR, making DIR if it is missing. A folder that already holds a
+  // recording (a trace or a snapshot) is refused: two runs would mix their files. On failure
+  // returns nullptr and says why in `error`.
   static std::unique_ptr<Recorder> open(const std::string& dir, std::string& error);
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -29,19 +35,30 @@ class Recorder {
 
   void snapshot(const TextScreen& screen);
   void snapshot(const Framebuffer& framebuffer);
-  void flush() { std::fflush(trace_); }
+  void flush();
+
+  // False once a write has failed: the recording has stopped short.
+  bool complete() const { return failure_.empty(); }
+  // What failed, for a message: the file and the reason.
+  const std::string& failure() const { return failure_; }
 
  private:
-  Recorder(std::string dir, std::FILE* trace) : dir_(std::move(dir)), trace_(trace) {}
+  Recorder(std::string dir, int dir_fd, std::FILE* trace)
+      : dir_(std::move(dir)), dir_fd_(dir_fd), trace_(trace) {}
   template <typename... Args>
   void line(const char* format, Args... args) {
-    std::fprintf(trace_, format, args...);
+    if (complete() && std::fprintf(trace_, format, args...) < 0) failed("trace.txt", errno);
   }
-  std::string next_snapshot_path(const char* extension);
+  // Makes the next snapshot's file; -1 (and the recording stopped) when it cannot.
+  int create_snapshot(const char* extension, std::string& name);
+  void finish_snapshot(int fd, const std::string& name, bool written);
+  void failed(const std::string& name, int error);
 
   std::string dir_;
+  int dir_fd_;
   std::FILE* trace_;
   int snapshots_ = 0;
+  std::string failure_;
 };
 
 }  // namespace platform

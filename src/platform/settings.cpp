@@ -1,31 +1,16 @@
 #include "platform/settings.h"
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 #include <utility>
+
+#include "platform/messages.h"
 
 namespace platform {
 namespace {
 
 template <typename Kind, std::size_t N>
 using Choices = std::array<std::pair<std::string_view, Kind>, N>;
-
-// The value as it may be shown on one line of standard error: control bytes escaped.
-std::string printable(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 template <typename Kind, std::size_t N>
 bool choose(const EnvironmentLookup& lookup, const char* name, const Choices<Kind, N>& choices,
@@ -46,7 +31,7 @@ bool choose(const EnvironmentLookup& lookup, const char* name, const Choices<Kin
     else if (i + 1 < N)
       list += " or ";
   }
-  error = std::string(name) + " must be " + list + ", not \"" + printable(raw) + "\"";
+  error = std::string(name) + " must be " + list + ", not \"" + messages::printable(raw) + "\"";
   return false;
 }
 

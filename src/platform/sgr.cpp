@@ -44,14 +44,6 @@ void append_color(std::string& out, ColorMode mode, const Rgb& c, bool foregroun
 
 }  // namespace
 
-ColorMode color_mode_from(const char* colorterm, const char* term) {
-  std::string_view ct = colorterm ? colorterm : "";
-  std::string_view t = term ? term : "";
-  if (ct == "truecolor" || ct == "24bit") return ColorMode::truecolor;
-  if (t.ends_with("256color")) return ColorMode::palette256;
-  return ColorMode::ansi16;
-}
-
 int nearest_256(const Rgb& c) {
   int r = nearest_level(c.r), g = nearest_level(c.g), b = nearest_level(c.b);
   Rgb cube{static_cast<std::uint8_t>(kCubeLevels[r]), static_cast<std::uint8_t>(kCubeLevels[g]),

@@ -9,10 +9,6 @@ namespace platform {
 
 enum class ColorMode { truecolor, palette256, ansi16 };
 
-// From what the terminal declares: COLORTERM truecolor or 24bit, else TERM ending in 256color,
-// else the sixteen ANSI colours.
-ColorMode color_mode_from(const char* colorterm, const char* term);
-
 // The pen the terminal writes with.
 struct Pen {
   Rgb fg;

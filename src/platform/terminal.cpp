@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -62,21 +66,26 @@ TerminalSize Terminal::size() const {
   TerminalSize size;
   winsize ws{};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    size.cols = ws.ws_col;
-    size.rows = ws.ws_row;
+    size.cols = std::min<int>(ws.ws_col, kMaxTextCols);
+    size.rows = std::min<int>(ws.ws_row, kMaxTextRows);
     // Some terminals report no pixel size, and some links report nonsense: a cell of fewer than
-    // two or more than a hundred pixels is taken as unknown.
+    // two or more than a hundred pixels is taken as unknown. The pixels are those of the cells
+    // in use.
     int cell_w = ws.ws_xpixel / ws.ws_col;
     int cell_h = ws.ws_ypixel / ws.ws_row;
     if (cell_w >= 2 && cell_w <= 100 && cell_h >= 2 && cell_h <= 100) {
-      size.width_px = ws.ws_xpixel;
-      size.height_px = ws.ws_ypixel;
+      size.width_px = ws.ws_col <= kMaxTextCols ? ws.ws_xpixel : cell_w * kMaxTextCols;
+      size.height_px = ws.ws_row <= kMaxTextRows ? ws.ws_ypixel : cell_h * kMaxTextRows;
     }
   }
   return size;
 }
 
-void Terminal::write_all(std::string_view bytes) { write_all_to(fd_, bytes); }
+void Terminal::write_all(std::string_view bytes) {
+  signals::note_writing(true);
+  write_all_to(fd_, bytes);
+  signals::note_writing(false);
+}
 
 void write_all_to(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -92,6 +101,17 @@ void write_all_to(int fd, std::string_view bytes) {
       return;  // the terminal hung up, or the descriptor is gone
     }
   }
+}
+
+bool is_same_terminal(int fd, int tty_fd) {
+  if (!isatty(fd)) return false;
+  // /dev/tty has a device number of its own; the terminal behind it tells its real one.
+  unsigned int a = 0;
+  unsigned int b = 0;
+  if (ioctl(fd, TIOCGDEV, &a) == 0 && ioctl(tty_fd, TIOCGDEV, &b) == 0) return a == b;
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(fd, &sa) == 0 && fstat(tty_fd, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace platform

@@ -8,6 +8,11 @@
 
 namespace platform {
 
+// The largest window the PC's text screen takes. A terminal beyond it shows the screen clipped
+// to this size, at its top left: no text mode is that large, and every cell costs memory.
+constexpr int kMaxTextCols = 1024;
+constexpr int kMaxTextRows = 512;
+
 struct TerminalSize {
   int cols = 80;
   int rows = 25;
@@ -32,6 +37,8 @@ class Terminal {
 
   void enter_raw_mode();
   void restore_modes();
+  // The window's size, at most kMaxTextCols × kMaxTextRows, and its pixels when they are
+  // plausible.
   TerminalSize size() const;
   // Writes everything, through short writes, interruptions and a full output queue. Gives up
   // quietly when the terminal has gone away.
@@ -48,5 +55,8 @@ class Terminal {
 
 // The same loop for any descriptor.
 void write_all_to(int fd, std::string_view bytes);
+
+// Whether `fd` is the same terminal as `tty_fd` (which may be /dev/tty itself).
+bool is_same_terminal(int fd, int tty_fd);
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "platform/block_presenter.h"
@@ -18,7 +17,12 @@ namespace {
 constexpr const char kEnterGraphics[] = "\x1b[?1049h\x1b[?25l";  // alternate screen, no cursor
 // Blank the alternate screen (images can outlive it), back to the normal one, cursor shown.
 constexpr const char kLeaveGraphics[] = "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h";
+// The terminal's own pen and a visible cursor, for the shell after the program.
 constexpr const char kTextRestore[] = "\x1b[0m\x1b[?25h";
+// Alt sent as Esc and then the key (xterm's mode 1036; some terminals set the eighth bit instead),
+// with the terminal's own setting saved first and put back at the end.
+constexpr const char kTakeAltKeys[] = "\x1b[?1036s\x1b[?1036h";
+constexpr const char kGiveAltKeysBack[] = "\x1b[?1036r";
 
 // When a terminal tells nothing of its pixels, its cells are taken to be 8 × 16, the PC's own
 // text-mode character cell and a common size of terminal fonts.
@@ -36,54 +40,77 @@ bool understands_kitty_query() {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics,
-                                 ColorMode colors)
+                                 const TerminalTraits& traits)
     : terminal_(std::move(terminal)),
       graphics_kind_(graphics),
-      colors_(colors),
+      traits_(traits),
+      take_keys_(traits.linux_console ? "" : kTakeAltKeys),
+      give_back_(std::string(kTextRestore) + (traits.linux_console ? "" : kGiveAltKeysBack)),
       size_(terminal_->size()),
-      text_renderer_(colors) {
+      text_renderer_(traits) {
   text_cols_ = size_.cols;
   text_rows_ = size_.rows;
-  signals::set_restore_bytes(kTextRestore);
+  prepare_restore_bytes();
   signals::install(terminal_->fd(), terminal_->saved_modes(), terminal_->raw_modes());
   terminal_->enter_raw_mode();
+  send(take_keys_);
 }
 
 TerminalDisplay::~TerminalDisplay() {
   if (!shut_down_) {
+    send(give_back_);
     terminal_->restore_modes();
     signals::uninstall();
   }
 }
 
+void TerminalDisplay::prepare_restore_bytes() {
+  std::string bytes;
+  if (in_graphics_) {
+    if (presenter_) presenter_->leave(bytes);
+    bytes += kLeaveGraphics;
+  }
+  bytes += give_back_;  // last: the pen that leaving the alternate screen brought back is reset
+  signals::set_restore_bytes(bytes);
+}
+
+// A terminal that tells the colour of its palette's entry 255 has 256 colours, and shows the PC's
+// brown as brown rather than as ANSI colour 3, which some palettes make yellow.
+void TerminalDisplay::start(ReplyReader& replies) {
+  if (!worth_asking_for_256_colors(traits_)) return;
+  ProbeQuestions questions;
+  questions.palette_256 = true;
+  if (!probe_terminal(*terminal_, replies, questions, size_.cols, size_.rows).palette_256) return;
+  traits_.colors = ColorMode::palette256;
+  text_renderer_ = CellRenderer(traits_);
+}
+
+bool TerminalDisplay::same_as_drawn(const TextScreen& screen) {
+  const auto cols = static_cast<std::size_t>(screen.cols());
+  const std::size_t cells = cols * static_cast<std::size_t>(screen.rows());
+  bool same = drawn_cells_.size() == cells;
+  if (!same) drawn_cells_.resize(cells);
+  for (int r = 0; r < screen.rows(); ++r) {
+    TextCell* drawn = &drawn_cells_[static_cast<std::size_t>(r) * cols];
+    if (same && std::equal(drawn, drawn + cols, screen.row_cells(r))) continue;
+    same = false;
+    std::copy(screen.row_cells(r), screen.row_cells(r) + cols, drawn);
+  }
+  return same;
+}
+
 void TerminalDisplay::show_text(TextScreen& screen) {
   out_.clear();
-  const TerminalSize& size = size_;
-  const std::size_t cols = static_cast<std::size_t>(screen.cols());
-  if (text_grid_.cols() != screen.cols() || text_grid_.rows() != screen.rows()) {
-    text_grid_ = CellGrid(screen.cols(), screen.rows());
-    rendered_cells_.assign(cols * static_cast<std::size_t>(screen.rows()), TextCell{});
-    render_all_text_ = true;
-  }
-  rows_changed_.assign(static_cast<std::size_t>(screen.rows()), false);
-  bool any_changed = render_all_text_;
-  for (int r = 0; r < screen.rows(); ++r) {
-    TextCell* rendered = &rendered_cells_[static_cast<std::size_t>(r) * cols];
-    if (!render_all_text_ &&
-        std::memcmp(rendered, screen.row_cells(r), cols * sizeof(TextCell)) == 0)
-      continue;
-    std::copy(screen.row_cells(r), screen.row_cells(r) + cols, rendered);
-    view_text_row(screen, r, text_grid_);
-    rows_changed_[static_cast<std::size_t>(r)] = true;
-    any_changed = true;
-  }
-  render_all_text_ = false;
-  // Standard output writes to the same terminal, so the cursor may have moved since last time.
+  // Standard error writes to the same terminal past the screen (standard output too, where it
+  // is not the console), so the cursor may have moved since last time.
   text_renderer_.forget_cursor();
-  if (any_changed) text_renderer_.render(text_grid_, size.cols, size.rows, out_, &rows_changed_);
-  CursorPlace cursor{std::min(screen.cursor_col(), size.cols - 1),
-                     std::min(screen.cursor_row(), size.rows - 1)};
-  // Left alone when nothing changed: a prompt printed on standard output keeps its cursor.
+  if (!same_as_drawn(screen)) {
+    view_text_screen(screen, text_grid_);
+    text_renderer_.render(text_grid_, size_.cols, size_.rows, out_);
+  }
+  CursorPlace cursor{std::min(screen.cursor_col(), size_.cols - 1),
+                     std::min(screen.cursor_row(), size_.rows - 1)};
+  // Left alone when nothing changed: a prompt printed past the screen keeps its cursor.
   if (!out_.empty() || cursor != shown_cursor_)
     text_renderer_.move_cursor(cursor.col, cursor.row, out_);
   shown_cursor_ = cursor;
@@ -97,10 +124,7 @@ void TerminalDisplay::enter_graphics(ReplyReader& replies) {
   if (!presenter_) choose_presenter(replies);
   presenter_->invalidate();
   text_renderer_.forget_cursor_and_pen();
-  std::string restore;
-  presenter_->leave(restore);
-  restore += kLeaveGraphics;
-  signals::set_restore_bytes(restore);
+  prepare_restore_bytes();
 }
 
 // Chosen once, at the first start of graphics mode. Asked: kitty's query, the sixel geometry, the
@@ -137,7 +161,7 @@ void TerminalDisplay::make_presenter(GraphicsKind kind) {
   switch (kind) {
     case GraphicsKind::kitty: presenter_ = std::make_unique<KittyPresenter>(); break;
     case GraphicsKind::sixel: presenter_ = std::make_unique<SixelPresenter>(); break;
-    default: presenter_ = std::make_unique<BlockPresenter>(colors_); break;
+    default: presenter_ = std::make_unique<BlockPresenter>(traits_); break;
   }
   presenter_kind_ = kind;
 }
@@ -182,6 +206,7 @@ TerminalSize TerminalDisplay::graphics_size() const {
 }
 
 void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
+  if (!presenter_) return;  // there was no memory to make one
   out_.clear();
   // The sixel geometry bounds sixel images only.
   PictureCap cap;
@@ -193,25 +218,30 @@ void TerminalDisplay::show_graphics(const Framebuffer& framebuffer) {
 
 void TerminalDisplay::leave_graphics() {
   out_.clear();
-  presenter_->leave(out_);
+  if (presenter_) presenter_->leave(out_);
   out_ += kLeaveGraphics;
   send(out_);
   in_graphics_ = false;
+  // What the text screen shows now depends on the terminal: its own main screen as it was, or,
+  // without a second screen (the Linux console, GNU screen as it comes), nothing. Draw it all.
+  text_renderer_.invalidate();
+  drawn_cells_.clear();
   text_renderer_.forget_cursor_and_pen();
   shown_cursor_ = CursorPlace{};
-  signals::set_restore_bytes(kTextRestore);
+  prepare_restore_bytes();
 }
 
 void TerminalDisplay::handle_events(unsigned events) {
   if (events & signals::kContinued) {
     // Back from a stop: the shell had the terminal. Take its modes and screen again.
     terminal_->enter_raw_mode();
+    send(take_keys_);
     if (in_graphics_) send(kEnterGraphics);
   }
   if (events & (signals::kResized | signals::kContinued)) {
     size_ = terminal_->size();
-    render_all_text_ = true;
     text_renderer_.invalidate();
+    drawn_cells_.clear();
     text_renderer_.forget_cursor_and_pen();
     if (presenter_) presenter_->invalidate();
     ask_after_resize();
@@ -222,7 +252,7 @@ void TerminalDisplay::shutdown(TextScreen& screen) {
   if (shut_down_) return;
   if (in_graphics_) leave_graphics();
   show_text(screen);
-  send(kTextRestore);
+  send(give_back_);
   terminal_->restore_modes();
   signals::uninstall();
   shut_down_ = true;

@@ -16,11 +16,13 @@ namespace platform {
 
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics, ColorMode colors);
+  TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics,
+                  const TerminalTraits& traits);
   ~TerminalDisplay() override;
 
   int text_cols() const override { return text_cols_; }
   int text_rows() const override { return text_rows_; }
+  void start(ReplyReader& replies) override;
   void show_text(TextScreen& screen) override;
   void enter_graphics(ReplyReader& replies) override;
   void show_graphics(const Framebuffer& framebuffer) override;
@@ -45,20 +47,24 @@ class TerminalDisplay : public Display {
   // Asks again, without waiting, what a resize may have changed.
   void ask_after_resize();
   void send(const std::string& bytes) { terminal_->write_all(bytes); }
+  // Whether the text screen holds exactly what was drawn last; if not, it is noted as drawn now.
+  bool same_as_drawn(const TextScreen& screen);
+  // What a signal that ends or stops the process writes to give the terminal back, as it is now.
+  void prepare_restore_bytes();
 
   std::unique_ptr<Terminal> terminal_;
   GraphicsKind graphics_kind_;
-  ColorMode colors_;
+  TerminalTraits traits_;
+  std::string take_keys_;  // asks for the keys the way the keyboard decodes them
+  std::string give_back_;  // the terminal's own cursor, pen and keys again
   int text_cols_;
   int text_rows_;
   TerminalSize size_;  // read at start and again at every resize
   CellRenderer text_renderer_;
-  // The text screen as it was last rendered, in the PC's cells and as terminal cells: a row that
-  // has not changed since is neither converted nor compared again.
-  std::vector<TextCell> rendered_cells_;
-  CellGrid text_grid_;
-  std::vector<bool> rows_changed_;
-  bool render_all_text_ = true;
+  CellGrid text_grid_;  // the text screen as terminal cells, kept to spare an allocation a pass
+  // The PC's cells as they were last drawn: a key wait that finds them unchanged (every pass of
+  // the menu) neither converts nor compares the screen again. Empty: draw it.
+  std::vector<TextCell> drawn_cells_;
   CursorPlace shown_cursor_;
   std::unique_ptr<GraphicsPresenter> presenter_;
   GraphicsKind presenter_kind_ = GraphicsKind::automatic;  // automatic: none chosen yet

@@ -36,6 +36,10 @@ class TextScreen {
   void clear();
   // Output of cprintf: characters at the cursor, with CR, LF, BEL and BS obeyed.
   void write(std::string_view bytes);
+  // Output of the BIOS teletype, which standard output reaches when it is the console: the same,
+  // but a character takes the attribute its cell already has, and a row scrolled in takes the
+  // attribute under the cursor.
+  void teletype(std::string_view bytes);
   // A video mode switch: the screen comes back blank in attribute 07h, cursor at the top left;
   // the console's own current attribute is not touched.
   void mode_switched();
@@ -49,7 +53,8 @@ class TextScreen {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
            static_cast<std::size_t>(col);
   }
-  void line_feed();
+  void put(std::string_view bytes, bool keep_cell_attribute);
+  void line_feed(std::uint8_t blank_attribute);
   // The characters cprintf obeys rather than shows.
   static bool is_control(char c) { return c == '\r' || c == '\n' || c == '\a' || c == '\b'; }
 

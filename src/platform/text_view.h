@@ -6,9 +6,7 @@
 
 namespace platform {
 
-Cell text_cell_look(const TextCell& cell);
+// `out` takes the screen's size if it has another.
 void view_text_screen(const TextScreen& screen, CellGrid& out);
-// One row only; `out` must already have the screen's size.
-void view_text_row(const TextScreen& screen, int row, CellGrid& out);
 
 }  // namespace platform

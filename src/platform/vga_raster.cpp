@@ -42,52 +42,59 @@ TextModeView text_mode_view(const TextScreen& screen) {
           screen.cursor_row()};
 }
 
-void draw_text_mode(const TextModeView& text, std::int64_t time_ms, ScreenImage& image) {
+namespace {
+
+// One character cell at `time_ms`, the cursor included if it stands there.
+void draw_cell(const TextModeView& text, int col, int row, std::int64_t time_ms,
+               ScreenImage& image) {
   using vga::kCellHeightPx;
   using vga::kCellWidthPx;
-  image.width_px = text.cols * kCellWidthPx;
-  image.height_px = text.rows * kCellHeightPx;
+  const auto width = static_cast<std::size_t>(image.width_px);
+  const TextCell cell =
+      text.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(text.cols) +
+                 static_cast<std::size_t>(col)];
+  const auto background = static_cast<std::uint8_t>((cell.attr >> 4) & 0x07);
+  const bool hidden = (cell.attr & 0x80) != 0 && !vga::blinking_characters_shown_at(time_ms);
+  const auto foreground = hidden ? background : static_cast<std::uint8_t>(cell.attr & 0x0F);
+  const Glyph& glyph = kVgaFont[cell.ch];
+  const bool line_drawing =
+      cell.ch >= vga::kFirstLineDrawingCode && cell.ch <= vga::kLastLineDrawingCode;
+  std::uint8_t* const top = &image.pixels[static_cast<std::size_t>(row * kCellHeightPx) * width +
+                                          static_cast<std::size_t>(col * kCellWidthPx)];
+  std::uint8_t* out = top;
+  for (int line = 0; line < kCellHeightPx; ++line, out += width) {
+    const unsigned dots = glyph[static_cast<std::size_t>(line)];
+    for (int dot = 0; dot < kGlyphWidthDots; ++dot)
+      out[dot] = ((dots >> (7 - dot)) & 1) != 0 ? foreground : background;
+    out[8] = line_drawing && (dots & 1) != 0 ? foreground : background;
+  }
+  // The cursor: an underline across its cell in the cell's foreground colour, blinking on its own.
+  if (col == text.cursor_col && row == text.cursor_row && vga::cursor_shown_at(time_ms)) {
+    const auto color = static_cast<std::uint8_t>(cell.attr & 0x0F);
+    for (int line = vga::kCursorFirstLine; line <= vga::kCursorLastLine; ++line)
+      std::fill_n(top + static_cast<std::size_t>(line) * width, kCellWidthPx, color);
+  }
+}
+
+}  // namespace
+
+void draw_text_mode(const TextModeView& text, std::int64_t time_ms, ScreenImage& image) {
+  image.width_px = text.cols * vga::kCellWidthPx;
+  image.height_px = text.rows * vga::kCellHeightPx;
   image.palette = kTextModeColors;
   image.pixels.resize(static_cast<std::size_t>(image.width_px) *
                       static_cast<std::size_t>(image.height_px));
-  const bool blinking_shown = vga::blinking_characters_shown_at(time_ms);
-  const auto width = static_cast<std::size_t>(image.width_px);
+  for (int row = 0; row < text.rows; ++row)
+    for (int col = 0; col < text.cols; ++col) draw_cell(text, col, row, time_ms, image);
+}
 
+void draw_blinking_cells(const TextModeView& text, std::int64_t time_ms, ScreenImage& image) {
   for (int row = 0; row < text.rows; ++row) {
     const TextCell* cells =
         text.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(text.cols);
     for (int col = 0; col < text.cols; ++col) {
-      const TextCell cell = cells[col];
-      const auto background = static_cast<std::uint8_t>((cell.attr >> 4) & 0x07);
-      const bool hidden = (cell.attr & 0x80) != 0 && !blinking_shown;
-      const auto foreground = hidden ? background : static_cast<std::uint8_t>(cell.attr & 0x0F);
-      const Glyph& glyph = kVgaFont[cell.ch];
-      const bool line_drawing =
-          cell.ch >= vga::kFirstLineDrawingCode && cell.ch <= vga::kLastLineDrawingCode;
-      std::uint8_t* out = &image.pixels[static_cast<std::size_t>(row * kCellHeightPx) * width +
-                                        static_cast<std::size_t>(col * kCellWidthPx)];
-      for (int line = 0; line < kCellHeightPx; ++line, out += width) {
-        const unsigned dots = glyph[static_cast<std::size_t>(line)];
-        for (int dot = 0; dot < kGlyphWidthDots; ++dot)
-          out[dot] = ((dots >> (7 - dot)) & 1) != 0 ? foreground : background;
-        out[8] = line_drawing && (dots & 1) != 0 ? foreground : background;
-      }
-    }
-  }
-
-  // The cursor: an underline across its cell in the cell's foreground colour, blinking on its own.
-  const bool cursor_inside = text.cursor_col >= 0 && text.cursor_col < text.cols &&
-                             text.cursor_row >= 0 && text.cursor_row < text.rows;
-  if (cursor_inside && vga::cursor_shown_at(time_ms)) {
-    const TextCell& cell =
-        text.cells[static_cast<std::size_t>(text.cursor_row) * static_cast<std::size_t>(text.cols) +
-                   static_cast<std::size_t>(text.cursor_col)];
-    const auto color = static_cast<std::uint8_t>(cell.attr & 0x0F);
-    for (int line = vga::kCursorFirstLine; line <= vga::kCursorLastLine; ++line) {
-      std::uint8_t* out =
-          &image.pixels[static_cast<std::size_t>(text.cursor_row * kCellHeightPx + line) * width +
-                        static_cast<std::size_t>(text.cursor_col * kCellWidthPx)];
-      std::fill(out, out + kCellWidthPx, color);
+      const bool cursor = col == text.cursor_col && row == text.cursor_row;
+      if (cursor || (cells[col].attr & 0x80) != 0) draw_cell(text, col, row, time_ms, image);
     }
   }
 }

@@ -65,6 +65,9 @@ TextModeView text_mode_view(const TextScreen& screen);
 
 // Text mode at `time_ms`: cols × 9 by rows × 16 pixels in the sixteen text colours.
 void draw_text_mode(const TextModeView& text, std::int64_t time_ms, ScreenImage& image);
+// Only the cells that blink (the cursor's, and those with attribute bit 7), at `time_ms`, into a
+// picture of the same text drawn at another moment: what the blinking changes, and no more.
+void draw_blinking_cells(const TextModeView& text, std::int64_t time_ms, ScreenImage& image);
 // Graphics mode: the video memory at the mode's size, in the colours its palette shows now.
 void draw_graphics_mode(const Framebuffer& framebuffer, ScreenImage& image);
 

@@ -1,24 +1,34 @@
 // The PC of a web page: the page's canvas and keyboard, standard output written into the text
 // screen as the PC's console writes it, and a recording folder in the page's file system when the
 // page asks for one (the teacher's view reads its trace).
-#include <emscripten.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "platform/boot.h"
+#include "platform/messages.h"
 #include "platform/web_display.h"
 
 namespace platform {
 namespace {
 
 [[noreturn]] void refuse(const std::string& why) {
-  std::fprintf(stderr, "cpoint-demo: %s\n", why.c_str());
+  messages::report(why);
   std::exit(2);
 }
 
 }  // namespace
+
+// The page's C library tells its handlers no status, so the page shows the status the program
+// ended with, whatever became of the recording (the page's own memory holds it).
+void shut_down_at_exit_once() {
+  static bool registered = false;
+  if (!registered) {
+    std::atexit([] {
+      if (Machine* machine = Machine::booted()) machine->shutdown();
+    });
+  }
+  registered = true;
+}
 
 std::unique_ptr<Machine> boot_from_environment() {
   SettingsResult read = read_settings([](const char* name) { return std::getenv(name); });
@@ -27,7 +37,7 @@ std::unique_ptr<Machine> boot_from_environment() {
   if (settings.display)
     refuse("CPOINT_DISPLAY is set, but a web page shows the PC on its own canvas alone");
 
-  // Standard output is the console: what printf writes shows at once (see below).
+  // Standard output is the console: what printf writes shows at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
 
   Machine::Hardware hardware;
@@ -40,20 +50,8 @@ std::unique_ptr<Machine> boot_from_environment() {
   auto display = std::make_unique<WebDisplay>();
   hardware.keys = std::make_unique<WebKeySource>(*display);
   hardware.display = std::move(display);
+  hardware.standard_output_on_screen = true;
   return std::make_unique<Machine>(std::move(hardware));
 }
 
 }  // namespace platform
-
-// Each byte the program writes to standard output, which the page's file system hands here
-// (web/pc.js): it goes into the text screen at the cursor, as on the PC, where the C library
-// writes "\n" as CR LF.
-extern "C" EMSCRIPTEN_KEEPALIVE void cpoint_console_byte(int byte) {
-  platform::TextScreen& screen = platform::Machine::current().screen();
-  if (byte == '\n') {
-    screen.write("\r\n");
-  } else {
-    const char c = static_cast<char>(byte);
-    screen.write(std::string_view(&c, 1));
-  }
-}

@@ -40,6 +40,20 @@ void WebDisplay::draw_text_now() {
   present();
 }
 
+void WebDisplay::blink_now() {
+  if (picture_.width_px != kTextCols * vga::kCellWidthPx ||
+      picture_.height_px != kTextRows * vga::kCellHeightPx || picture_.palette != kTextModeColors) {
+    draw_text_now();  // the picture is not of this text yet
+    return;
+  }
+  const std::int64_t now = page::now_ms();
+  // The text as it stands, only its blinking cells drawn again.
+  draw_blinking_cells({kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_}, now,
+                      picture_);
+  next_blink_ms_ = vga::next_blink_change_ms(now);
+  present();
+}
+
 void WebDisplay::show_graphics(const Framebuffer& framebuffer) {
   text_shown_ = false;
   draw_graphics_mode(framebuffer, picture_);
@@ -63,7 +77,7 @@ KeySource::Status WebDisplay::read_keys(std::vector<std::uint8_t>& out, int time
     if (stopped_) return KeySource::Status::end;
     std::int64_t now = page::now_ms();
     if (text_shown_ && now >= next_blink_ms_) {
-      draw_text_now();
+      blink_now();
       now = page::now_ms();
     }
     if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;

@@ -36,6 +36,7 @@ class WebDisplay : public Display {
  private:
   void take_key_events();
   void draw_text_now();
+  void blink_now();
   // The picture onto the canvas: only what changed since the last time, or everything after the
   // canvas itself changed.
   void present();

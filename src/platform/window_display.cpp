@@ -1,7 +1,5 @@
 #include "platform/window_display.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -29,9 +27,9 @@ std::string desktop_video_drivers() {
   return drivers;
 }
 
-int starting_scale() {
+int starting_scale(const SdlLibrary& sdl) {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  if (sdl.SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   int scale = std::min(usable.w / kLargestPicture.width_px,
                        (usable.h - kFrameAllowancePx) / kLargestPicture.height_px);
   return std::max(scale, 1);
@@ -40,40 +38,45 @@ int starting_scale() {
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std::string& error) {
+  const SdlLibrary* sdl = sdl_library(error);
+  if (sdl == nullptr) return nullptr;
   // SIGINT and SIGTERM end the program as they do in a terminal, not as a request to close.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The picture is drawn here, pixel for pixel: the window's own pixels are enough, with no
   // graphics library under them to load and start.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const std::string drivers = desktop_video_drivers();
   if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     error = "no desktop: DISPLAY and WAYLAND_DISPLAY are not set";
     return nullptr;
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());  // SDL_VIDEODRIVER, if set, comes first
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("the desktop does not answer: ") + SDL_GetError();
-    SDL_Quit();
+  sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());  // SDL_VIDEODRIVER, if set, comes first
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("the desktop does not answer: ") + sdl->SDL_GetError();
+    sdl->SDL_Quit();
     return nullptr;
   }
-  int scale = starting_scale();
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, kLargestPicture.width_px * scale,
-                                        kLargestPicture.height_px * scale, SDL_WINDOW_RESIZABLE);
+  int scale = starting_scale(*sdl);
+  SDL_Window* window = sdl->SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+      kLargestPicture.width_px * scale, kLargestPicture.height_px * scale, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
-    error = SDL_GetError();
-    SDL_Quit();
+    error = sdl->SDL_GetError();
+    sdl->SDL_Quit();
     return nullptr;
   }
-  SDL_StartTextInput();
-  return std::unique_ptr<WindowDisplay>(new WindowDisplay(window));
+  sdl->SDL_StartTextInput();
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay(*sdl, window));
 }
 
-WindowDisplay::WindowDisplay(SDL_Window* window) : window_(window) {}
+WindowDisplay::WindowDisplay(const SdlLibrary& sdl, SDL_Window* window)
+    : sdl_(sdl), window_(window) {}
 
 WindowDisplay::~WindowDisplay() { close_window(); }
 
-std::int64_t WindowDisplay::now_ms() const { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+std::int64_t WindowDisplay::now_ms() const {
+  return static_cast<std::int64_t>(sdl_.SDL_GetTicks64());
+}
 
 void WindowDisplay::show_text(TextScreen& screen) {
   screen.take_beeps();  // the window has no speaker
@@ -99,6 +102,20 @@ void WindowDisplay::draw_text_now() {
   present();
 }
 
+void WindowDisplay::blink_now() {
+  const TextModeView text{kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_};
+  if (shown_.width_px != kTextCols * vga::kCellWidthPx ||
+      shown_.height_px != kTextRows * vga::kCellHeightPx || shown_.palette != kTextModeColors) {
+    draw_text_now();  // the window does not show this text yet
+    return;
+  }
+  const std::int64_t now = now_ms();
+  picture_ = shown_;  // the text as it stands, only its blinking cells drawn again
+  draw_blinking_cells(text, now, picture_);
+  next_blink_ms_ = vga::next_blink_change_ms(now);
+  present();
+}
+
 void WindowDisplay::enter_graphics(ReplyReader&) { handle_pending_events(); }
 
 void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
@@ -114,9 +131,9 @@ void WindowDisplay::shutdown(TextScreen&) { close_window(); }
 void WindowDisplay::close_window() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
-  SDL_DestroyWindow(window_);
-  SDL_Quit();
+  if (shadow_ != nullptr) sdl_.SDL_FreeSurface(shadow_);
+  sdl_.SDL_DestroyWindow(window_);
+  sdl_.SDL_Quit();
 }
 
 KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int timeout_ms) {
@@ -130,20 +147,20 @@ KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int t
     if (closed_) return KeySource::Status::end;
     std::int64_t now = now_ms();
     if (text_shown_ && now >= next_blink_ms_) {
-      draw_text_now();
+      blink_now();
       now = now_ms();
     }
     if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;
     std::int64_t wake = text_shown_ ? next_blink_ms_ : deadline;
     if (deadline >= 0) wake = std::min(wake, deadline);
     int wait_ms = wake < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(wake - now, 0, 60'000));
-    SDL_WaitEventTimeout(nullptr, wait_ms);
+    sdl_.SDL_WaitEventTimeout(nullptr, wait_ms);
   }
 }
 
 void WindowDisplay::handle_pending_events() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  while (sdl_.SDL_PollEvent(&event) != 0) handle(event);
   keys_.events_done();
 }
 
@@ -174,14 +191,14 @@ void WindowDisplay::handle(const SDL_Event& event) {
 
 void WindowDisplay::present() {
   if (picture_.pixels.empty() || shut_down_) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = sdl_.SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   SDL_Surface* canvas = surface;
   if (surface->format->BytesPerPixel != 4) {
     if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
-      if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
-      shadow_ =
-          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (shadow_ != nullptr) sdl_.SDL_FreeSurface(shadow_);
+      shadow_ = sdl_.SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
       if (shadow_ == nullptr) return;
     }
     canvas = shadow_;
@@ -191,8 +208,8 @@ void WindowDisplay::present() {
       fit_picture(shown_size(picture_.width_px, picture_.height_px), canvas->w, canvas->h);
   std::array<std::uint32_t, 16> colors{};
   for (std::size_t i = 0; i < colors.size(); ++i)
-    colors[i] = SDL_MapRGB(canvas->format, picture_.palette[i].r, picture_.palette[i].g,
-                           picture_.palette[i].b);
+    colors[i] = sdl_.SDL_MapRGB(canvas->format, picture_.palette[i].r, picture_.palette[i].g,
+                                picture_.palette[i].b);
   const PixelRect whole_picture{0, 0, picture_.width_px, picture_.height_px};
   PixelRect source = window_changed_ ? whole_picture : changed_rect(shown_, picture_);
   if (source.width == 0) return;
@@ -204,18 +221,18 @@ void WindowDisplay::present() {
         {0, place.y + place.height, canvas->w, canvas->h - place.y - place.height},
         {0, place.y, place.x, place.height},
         {place.x + place.width, place.y, canvas->w - place.x - place.width, place.height}};
-    SDL_FillRects(canvas, bands, 4, SDL_MapRGB(canvas->format, 0, 0, 0));
+    sdl_.SDL_FillRects(canvas, bands, 4, sdl_.SDL_MapRGB(canvas->format, 0, 0, 0));
   } else {
     const PixelRect dest = scaled_rect(picture_, place, source);
     update = {dest.x, dest.y, dest.width, dest.height};
   }
-  if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
+  if (SDL_MUSTLOCK(canvas)) sdl_.SDL_LockSurface(canvas);
   draw_scaled(picture_, colors, place, source, static_cast<std::uint32_t*>(canvas->pixels),
               canvas->pitch / 4);
-  if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+  if (SDL_MUSTLOCK(canvas)) sdl_.SDL_UnlockSurface(canvas);
 
-  if (canvas != surface) SDL_BlitSurface(canvas, &update, surface, &update);
-  SDL_UpdateWindowSurfaceRects(window_, &update, 1);
+  if (canvas != surface) sdl_.SDL_UpperBlit(canvas, &update, surface, &update);
+  sdl_.SDL_UpdateWindowSurfaceRects(window_, &update, 1);
   window_changed_ = false;
   // The next picture is drawn over the whole of this one, so the two trade places.
   std::swap(shown_, picture_);

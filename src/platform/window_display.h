@@ -15,6 +15,7 @@
 #include "platform/key_events.h"
 #include "platform/key_source.h"
 #include "platform/picture_fit.h"
+#include "platform/sdl_library.h"
 #include "platform/vga_raster.h"
 
 namespace platform {
@@ -44,16 +45,18 @@ class WindowDisplay : public Display {
   KeySource::Status read_keys(std::vector<std::uint8_t>& out, int timeout_ms);
 
  private:
-  explicit WindowDisplay(SDL_Window* window);
+  WindowDisplay(const SdlLibrary& sdl, SDL_Window* window);
   std::int64_t now_ms() const;
   void close_window();
   void handle_pending_events();
   void handle(const SDL_Event& event);
   void draw_text_now();
+  void blink_now();
   // The picture into the window: only what changed since the last time, or everything after the
   // window itself changed.
   void present();
 
+  const SdlLibrary& sdl_;
   SDL_Window* window_;
   SDL_Surface* shadow_ = nullptr;  // for a window whose pixels are not 32-bit
   KeyEvents keys_;

@@ -72,7 +72,8 @@ TEST(ConsoleNone, ASettingOutsideItsListIsRefusedBeforeAnythingIsDrawn) {
   struct Case {
     std::string name, value, message;
   } cases[] = {
-      {"CPOINT_DISPLAY", "screen", "CPOINT_DISPLAY must be terminal, window or none, not \"screen\""},
+      {"CPOINT_DISPLAY", "screen",
+       "CPOINT_DISPLAY must be terminal, window or none, not \"screen\""},
       {"CPOINT_ADAPTER", "cga", "CPOINT_ADAPTER must be vga, ega or none, not \"cga\""},
       {"CPOINT_GRAPHICS", "ascii",
        "CPOINT_GRAPHICS must be auto, kitty, sixel or blocks, not \"ascii\""},

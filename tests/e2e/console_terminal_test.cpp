@@ -19,10 +19,13 @@ bool has(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
+// Row n as text, without the blanks after its last character (a terminal that cannot erase in
+// colour is sent blanks where others get an erase).
 std::string line(const std::string& screen, int n) {
   std::size_t start = 0;
   for (int i = 0; i < n; ++i) start = screen.find('\n', start) + 1;
-  return screen.substr(start, screen.find('\n', start) - start);
+  std::string row = screen.substr(start, screen.find('\n', start) - start);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
 TEST(ConsoleTerminal, ShowsTheRowsInTheirColoursInEachColourMode) {

@@ -221,8 +221,8 @@ TEST(Faults, StandardInputClosedAtTheMenuAndInsideADemonstration) {
 }
 
 // A million random bytes from the keyboard: every demonstration runs again and again, with every
-// kind of sequence, broken or not. Then a pause, and 6: the program ends with status 0 and the
-// main screen stands.
+// kind of sequence, broken or not. Then 6: the program ends with status 0 and the main screen
+// stands.
 TEST(Faults, AMillionRandomKeyBytesThenSix) {
   std::mt19937 random(20261222);
   std::string bytes;
@@ -237,19 +237,15 @@ TEST(Faults, AMillionRandomKeyBytesThenSix) {
   start_program(tmux);
   ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
   tmux.paste(tmux.dir().file("keys"));
-  // The program has read everything once nothing more changes for a while; then the pause that
-  // lets the decoder settle a sequence left open, and 6.
-  std::string last;
-  for (int quiet = 0; quiet < 10;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::string now = tmux.capture(true);
-    quiet = now == last ? quiet + 1 : 0;
-    last = now;
+  // Then CAN and ST, which end whatever sequence the random bytes left open, z, which ends any
+  // demonstration, and 6. The program ends once it has read every byte before that 6, and not
+  // before; a tail that fell into something still open is followed by another.
+  std::optional<int> ended;
+  for (int tails = 0; tails < 120 && !ended; ++tails) {
+    tmux.send_keys("\x18\x1b\\z6", true);
+    ended = tmux.wait_exit(1'000);
   }
-  tmux.send_keys("x", true);  // ends whatever demonstration is on the screen
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  tmux.send_keys("6", true);
-  ASSERT_TRUE(tmux.wait_exit(120'000).has_value());
+  ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(tmux.dir().read("status"), "0\n");
   std::vector<std::string> shown = test::screen_lines(tmux.capture());
   EXPECT_EQ(shown[0], "  Laboratornaya rabota   2");

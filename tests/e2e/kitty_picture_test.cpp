@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <thread>
 
 #include "platform/rgb.h"
@@ -14,7 +13,6 @@
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "support/x_display_lock.h"
 #include "support/x_session.h"
 
 namespace {
@@ -51,12 +49,7 @@ TEST(KittyPicture, ItemThreeFillsTheWindowExactly) {
   const Rgb brown = platform::kTextModeColors[6];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<test::XSession> session;
-    {
-      test::XDisplayLock one_at_a_time;
-      session.emplace(1600, 1200);
-    }
-    test::XSession& x = *session;
+    test::XSession x(1600, 1200);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     test::TempDir dir;
     dir.put_driver_file();

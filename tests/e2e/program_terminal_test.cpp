@@ -1,5 +1,7 @@
 // The real program in a real terminal (tmux): the main screen, a picture in blocks, the error
 // report, and the terminal left as it should be.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/block_presenter.h"
@@ -9,6 +11,7 @@
 #include "support/screen_text.h"
 #include "support/stty.h"
 #include "support/tmux.h"
+#include "support/virtual_terminal.h"
 
 namespace {
 
@@ -123,6 +126,99 @@ TEST(ProgramTerminal, RedirectedStandardOutputTakesTheReportAndLeavesTheScreen) 
   ASSERT_TRUE(tmux.wait_for_text("status=1"));
   EXPECT_EQ(tmux.dir().read("out.txt"),
             "Graphics error: Device driver file not found (EGAVGA.BGI)\nPress any key to halt:");
+}
+
+}  // namespace
+
+namespace {
+
+// The Linux console and terminals set up without a second screen (tmux and GNU screen with it
+// off, xterm with titeInhibit) show the picture over the main screen and are blank after it:
+// the main screen comes back whole, and stays after 6 with the cursor visible below it.
+TEST(ProgramTerminal, WithoutASecondScreenTheMainScreenComesBackAfterAPicture) {
+  for (const char* term : {"tmux-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    test::Tmux tmux(80, 25, "set -g alternate-screen off");
+    tmux.dir().put_driver_file();
+    tmux.start(std::string("env CPOINT_GRAPHICS=blocks TERM=") + term + " " + kProgram,
+               tmux.dir().path());
+    ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
+    for (const char* item : {"3", "1"}) {
+      tmux.send_keys(item, true);
+      ASSERT_TRUE(tmux.wait_for(
+          [](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
+      EXPECT_FALSE(test::shows_main_screen(tmux.capture())) << "the picture is over the menu";
+      tmux.send_keys("x", true);
+      ASSERT_TRUE(tmux.wait_for(test::shows_main_screen)) << tmux.capture();
+      expect_main_screen(tmux.capture());
+    }
+    tmux.send_keys("6", true);
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    expect_main_screen(tmux.capture());
+    EXPECT_EQ(tmux.cursor(), (std::pair<int, int>{0, 8}));
+    EXPECT_TRUE(tmux.cursor_visible());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// GNU screen as it comes erases in its own colours and has no second screen: the menu must be
+// black and the picture brown in every cell, not only behind what is written, before and after.
+TEST(ProgramTerminal, InGnuScreenEveryCellShowsItsColour) {
+  test::Tmux tmux(80, 25);
+  tmux.dir().put_driver_file();
+  tmux.dir().write("screenrc", "startup_message off\nterm screen\nescape ^Tt\n");
+  tmux.start("SCREENDIR='" + tmux.dir().file("screens") +
+                 "' screen -c screenrc env CPOINT_GRAPHICS=blocks " + kProgram,
+             tmux.dir().path());
+  auto no_unpainted_cell = [&tmux](const char* what) {
+    platform::CellGrid cells = test::cells_of_capture(tmux.capture(true), 80, 25);
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c)
+        ASSERT_NE(cells.at(c, r).bg, test::VirtualTerminal::kOwnBackground)
+            << what << ": cell " << c << "," << r << " has the terminal's own background";
+  };
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
+  no_unpainted_cell("the main screen");
+  tmux.send_keys("3", true);
+  ASSERT_TRUE(
+      tmux.wait_for([](const std::string& s) { return s.find("\u2580") != std::string::npos; }));
+  no_unpainted_cell("the picture");
+  platform::CellGrid picture = test::cells_of_capture(tmux.capture(true), 80, 25);
+  EXPECT_EQ(picture.at(40, 12).bg, platform::kTextModeColors[6]) << "the middle of the picture";
+  tmux.send_keys("x", true);
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
+  expect_main_screen(tmux.capture());
+  no_unpainted_cell("the main screen after the picture");
+  tmux.send_keys("6", true);
+  EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An editor's shell buffer says TERM=dumb: escape sequences would show as garbage there. The
+// program says so in one line and ends with status 2 before it draws anything or makes its
+// recording; without a screen it runs there all the same.
+TEST(ProgramTerminal, ATerminalThatCannotPlaceItsCursorIsRefusedBeforeAnythingIsDrawn) {
+  test::Tmux tmux(200, 10);
+  tmux.dir().put_driver_file();
+  tmux.start("env TERM=dumb CPOINT_RECORD=rec " + kProgram +
+                 "; echo status=$?; printf 6 | env TERM=dumb CPOINT_DISPLAY=none " + kProgram +
+                 "; echo status=$?",
+             tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for_text("status=0"));
+  std::vector<std::string> shown = test::screen_lines(tmux.capture());
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0],
+            "cpoint-demo: the terminal (TERM=dumb) cannot place its cursor, so it cannot show the "
+            "PC's screen (CPOINT_DISPLAY=none runs the program without a screen)");
+  EXPECT_EQ(shown[1], "status=2");
+  EXPECT_EQ(shown[2], "status=0");
+  EXPECT_FALSE(std::filesystem::exists(tmux.dir().file("rec")));
 }
 
 }  // namespace

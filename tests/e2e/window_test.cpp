@@ -14,7 +14,6 @@
 #include "platform/vga_raster.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "support/x_display_lock.h"
 #include "support/x_session.h"
 #include "support/x_window.h"
 
@@ -37,25 +36,29 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 15'000) {
   return done();
 }
 
-// An X display of this size, started while no other test starts one.
-struct Desktop {
-  Desktop(int width_px, int height_px) {
-    test::XDisplayLock one_at_a_time;
-    session.emplace(width_px, height_px);
-  }
-  std::optional<test::XSession> session;
-};
-
 // The program started on the display as a desktop would start it, in a folder of its own with
 // the driver file and a recording; its status and standard error are left in files there.
 class WindowedProgram {
  public:
-  WindowedProgram(test::XSession& x, const std::string& env) : x_(x) {
-    dir_.put_driver_file();
-    std::string command = "cd '" + dir_.path().string() +
-                          "' && (sh -c 'echo $$ > pid && exec env CPOINT_RECORD=rec " + env + " " +
-                          test::built_program("cpoint-demo") +
-                          " 2> err'); echo $? > status.new && mv status.new status";
+  struct Start {
+    std::string env;  // settings, as NAME=value words
+    std::string program = test::built_program("cpoint-demo");
+    std::string folder;  // where it starts; this run's own folder if empty
+    bool driver_file = true;
+    bool output_to_file = false;  // standard output into the file "out" of this run's folder
+  };
+
+  WindowedProgram(test::XSession& x, const std::string& env)
+      : WindowedProgram(x, Start{.env = env, .folder = ""}) {}
+  WindowedProgram(test::XSession& x, const Start& start) : x_(x) {
+    if (start.driver_file) dir_.put_driver_file();
+    const std::string here = dir_.path().string();
+    const std::string output = start.output_to_file ? " > " + here + "/out" : "";
+    std::string command = "cd '" + here + "' && (cd '" +
+                          (start.folder.empty() ? here : start.folder) + "' && sh -c 'echo $$ > " +
+                          here + "/pid && exec env CPOINT_RECORD=" + here + "/rec " + start.env +
+                          " " + start.program + output + " 2> " + here +
+                          "/err'); echo $? > status.new && mv status.new status";
     x_.launch({"/bin/sh", "-c", command});
   }
 
@@ -155,9 +158,18 @@ int differing_pixels(const test::Screenshot& shot, const test::XWindow& w, int p
   return wrong;
 }
 
-// The main screen as the window shows it, exact at this size, whichever phase the cursor is in.
-bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, int height) {
-  const std::string snapshot = program.dir().read("rec/0001.txt");
+// The text screen of a snapshot as the window shows it, exact at this size, whichever phase the
+// cursor is in.
+bool shows_text_screen(test::XSession& x, WindowedProgram& program, int width, int height,
+                       const std::string& snapshot_name) {
+  // Written whole before the program waits: its cursor line, its attribute, 25 rows of
+  // characters and 25 of attributes.
+  std::string snapshot;
+  if (!wait_until([&] {
+        snapshot = program.dir().read("rec/" + snapshot_name);
+        return std::count(snapshot.begin(), snapshot.end(), '\n') == 52;
+      }))
+    return false;
   const platform::ScreenImage with_cursor = text_picture(snapshot, true);
   const platform::ScreenImage without_cursor = text_picture(snapshot, false);
   return wait_until([&] {
@@ -172,9 +184,12 @@ bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, i
   });
 }
 
+bool shows_main_screen(test::XSession& x, WindowedProgram& program, int width, int height) {
+  return shows_text_screen(x, program, width, height, "0001.txt");
+}
+
 TEST(Window, ShowsTheMainScreenPixelForPixelAtScaleTwoAndOne) {
-  Desktop desktop(1600, 1200);
-  test::XSession& x = *desktop.session;
+  test::XSession x(1600, 1200);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   WindowedProgram program(x, "CPOINT_DISPLAY=window");
   ASSERT_TRUE(program.started()) << program.err();
@@ -206,8 +221,7 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
   };
   for (const Case& c : {Case{"vga", "vga", 480}, Case{"ega", "ega", 350}}) {
     SCOPED_TRACE(c.name);
-    Desktop desktop(1024, 768);
-    test::XSession& x = *desktop.session;
+    test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, "CPOINT_DISPLAY=window CPOINT_ADAPTER=" + c.adapter);
     ASSERT_TRUE(program.started()) << program.err();
@@ -230,8 +244,7 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
 }
 
 TEST(Window, KeysArriveAsThePcsCodes) {
-  Desktop desktop(1024, 768);
-  test::XSession& x = *desktop.session;
+  test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   // No terminal and no CPOINT_DISPLAY, but a desktop: the program opens its window.
   WindowedProgram program(x, "");
@@ -270,7 +283,7 @@ TEST(Window, KeysArriveAsThePcsCodes) {
       return program.keys_read() == static_cast<int>(expected.size()) || !program.status().empty();
     })) << p.keysym;
   }
-  EXPECT_TRUE(program.ended_with("0")) << program.err();
+  EXPECT_TRUE(program.ended_with("0")) << program.status() << program.err();
   EXPECT_EQ(program.codes_read(), expected);
 }
 
@@ -297,8 +310,7 @@ TEST(Window, WaysOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Desktop desktop(1024, 768);
-    test::XSession& x = *desktop.session;
+    test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, "CPOINT_DISPLAY=window");
     ASSERT_TRUE(program.started()) << program.err();
@@ -306,6 +318,86 @@ TEST(Window, WaysOut) {
     EXPECT_TRUE(program.ended_with(c.status)) << program.status();
     EXPECT_EQ(program.err(), c.err);
   }
+}
+
+TEST(Window, TheGraphicsErrorReportIsShownInTheWindowAsOnThePc) {
+  const std::string report =
+      "Graphics error: Device driver file not found (EGAVGA.BGI)\nPress any key to halt:";
+  struct Case {
+    const char* name;
+    bool output_to_file;
+    bool report_on_screen;
+  };
+  // Standard output that nobody reads (here /dev/null, on a desktop its journal) is the console:
+  // the window. Led into a file, it stays there, as on the PC.
+  for (const Case& c :
+       {Case{"output_nobody_reads", false, true}, Case{"output_to_a_file", true, false}}) {
+    SCOPED_TRACE(c.name);
+    test::XSession x(1024, 768);
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    WindowedProgram program(x, WindowedProgram::Start{.env = "CPOINT_DISPLAY=window",
+                                                      .folder = "",
+                                                      .driver_file = false,
+                                                      .output_to_file = c.output_to_file});
+    ASSERT_TRUE(program.started()) << program.err();
+    program.key("1");
+    ASSERT_TRUE(shows_text_screen(x, program, 720, 480, "0002.txt"));
+    const std::string screen = program.dir().read("rec/0002.txt");
+    EXPECT_EQ(screen.find("Graphics error: Device driver file not found (EGAVGA.BGI)  ") !=
+                  std::string::npos,
+              c.report_on_screen)
+        << screen;
+    EXPECT_EQ(screen.find("Press any key to halt:  ") != std::string::npos, c.report_on_screen);
+    program.key("x");
+    EXPECT_TRUE(program.ended_with("1")) << program.status() << program.err();
+    if (c.output_to_file) {
+      EXPECT_EQ(program.dir().read("out"), report);
+    }
+  }
+}
+
+// The value of `key` in the desktop entry's lines.
+std::string entry_value(const std::string& entry, const std::string& key) {
+  std::istringstream in(entry);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+  return "";
+}
+
+TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
+  test::TempDir prefix;
+  test::ProcessOptions install;
+  install.argv = {CPOINT_CMAKE, "--install", CPOINT_BUILD_DIR, "--prefix", prefix.path()};
+  test::ProcessResult installed = test::run_process(install);
+  ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
+  const std::string entry = prefix.read("share/applications/cpoint-demo.desktop");
+  EXPECT_EQ(entry_value(entry, "Type"), "Application");
+  EXPECT_EQ(entry_value(entry, "Terminal"), "false");
+  EXPECT_EQ(entry_value(entry, "Icon"), "cpoint-demo");
+  EXPECT_TRUE(
+      std::filesystem::exists(prefix.file("share/icons/hicolor/scalable/apps/cpoint-demo.svg")));
+  // The program's folder holds its driver, and the command names the installed program.
+  const std::string folder = entry_value(entry, "Path");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/EGAVGA.BGI")) << folder;
+  const std::string exec = entry_value(entry, "Exec");
+  const std::string program = prefix.file("bin/cpoint-demo");
+  ASSERT_EQ(exec, "env CPOINT_DISPLAY=window \"" + program + "\"");
+
+  // Started as the desktop starts it: the command in the entry's folder, no terminal.
+  test::XSession x(1024, 768);
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  WindowedProgram run(
+      x, WindowedProgram::Start{
+             .env = "CPOINT_DISPLAY=window", .program = "'" + program + "'", .folder = folder});
+  ASSERT_TRUE(run.started()) << run.err();
+  run.key("3");
+  ASSERT_TRUE(wait_until([&] { return run.keys_read() == 1; }));
+  run.key("x");  // the picture's key
+  ASSERT_TRUE(wait_until([&] { return run.keys_read() == 2; }));
+  run.key("6");
+  EXPECT_TRUE(run.ended_with("0")) << run.status() << run.err();
+  EXPECT_NE(run.dir().read("rec/trace.txt").find("key 51\ngraphics 640 480\n"), std::string::npos)
+      << "the driver was found";
 }
 
 TEST(Window, OneThatCannotOpenIsAClearError) {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <thread>
 
 #include "platform/rgb.h"
@@ -14,7 +13,6 @@
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "support/x_display_lock.h"
 #include "support/x_session.h"
 
 namespace {
@@ -65,12 +63,7 @@ TEST(XtermSixel, ItemThreeFillsTheTextAreaExactly) {
   const Rgb brown = platform::kTextModeColors[6];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<test::XSession> session;
-    {
-      test::XDisplayLock one_at_a_time;
-      session.emplace(1024, 768);
-    }
-    test::XSession& x = *session;
+    test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     test::TempDir dir;
     dir.put_driver_file();

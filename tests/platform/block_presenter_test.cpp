@@ -101,7 +101,7 @@ TEST(BlockPresenter, EveryPointOfTheDemonstrationsShowsOnEightyColumns) {
 
 TEST(BlockPresenter, TheBytesItSendsShowTheCells) {
   Framebuffer fb = small_picture();
-  BlockPresenter presenter(ColorMode::truecolor);
+  BlockPresenter presenter(TerminalTraits{ColorMode::truecolor});
   test::VirtualTerminal vt(8, 2);
   std::string out;
   presenter.present(fb, TerminalSize{8, 2}, {}, out);

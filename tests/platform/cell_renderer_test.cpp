@@ -11,13 +11,32 @@
 namespace platform {
 namespace {
 
+// The two kinds of terminal: erases paint in the pen's background, or in the terminal's own.
+struct Kind {
+  const char* name;
+  TerminalTraits traits;
+  test::VirtualTerminal::Kind terminal;
+};
+const Kind kKinds[] = {
+    {"erases in colour, 24-bit", {ColorMode::truecolor, true}, {true, true}},
+    {"erases in its own colours, 16 colours", {ColorMode::ansi16, false}, {false, true}},
+};
+
 void expect_shows(const test::VirtualTerminal& vt, const CellGrid& grid) {
   for (int r = 0; r < std::min(grid.rows(), vt.screen().rows()); ++r)
     for (int c = 0; c < std::min(grid.cols(), vt.screen().cols()); ++c)
       ASSERT_TRUE(looks_same(vt.screen().at(c, r), grid.at(c, r)))
           << "cell " << c << "," << r << " shows U+" << std::hex
-          << static_cast<int>(vt.screen().at(c, r).glyph) << " wants U+"
+          << static_cast<int>(vt.screen().at(c, r).glyph) << " on "
+          << static_cast<int>(vt.screen().at(c, r).bg.r) << ","
+          << static_cast<int>(vt.screen().at(c, r).bg.g) << " wants U+"
           << static_cast<int>(grid.at(c, r).glyph);
+}
+
+CellGrid view(const TextScreen& screen) {
+  CellGrid grid;
+  view_text_screen(screen, grid);
+  return grid;
 }
 
 CellGrid menu_like_screen() {
@@ -30,28 +49,29 @@ CellGrid menu_like_screen() {
   screen.textcolor(0x80 | 14);
   screen.textbackground(1);
   screen.write("blinking yellow on blue \xb0\xdb\x01\r\n");
-  CellGrid grid;
-  view_text_screen(screen, grid);
-  return grid;
+  return view(screen);
 }
 
 TEST(CellRenderer, FirstFrameDrawsEverythingThenNothingIsResent) {
-  CellGrid grid = menu_like_screen();
-  CellRenderer renderer(ColorMode::truecolor);
-  test::VirtualTerminal vt(80, 25);
-  std::string out;
-  renderer.render(grid, 80, 25, out);
-  ASSERT_EQ(vt.feed(out), "");
-  expect_shows(vt, grid);
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    CellGrid grid = menu_like_screen();
+    CellRenderer renderer(kind.traits);
+    test::VirtualTerminal vt(80, 25, kind.terminal);
+    std::string out;
+    renderer.render(grid, 80, 25, out);
+    ASSERT_EQ(vt.feed(out), "");
+    expect_shows(vt, grid);
 
-  std::string again;
-  renderer.render(grid, 80, 25, again);
-  EXPECT_EQ(again, "");
+    std::string again;
+    renderer.render(grid, 80, 25, again);
+    EXPECT_EQ(again, "");
+  }
 }
 
 TEST(CellRenderer, OneChangedCellCostsACursorMoveAndACharacter) {
   CellGrid grid = menu_like_screen();
-  CellRenderer renderer(ColorMode::truecolor);
+  CellRenderer renderer(kKinds[0].traits);
   test::VirtualTerminal vt(80, 25);
   std::string out;
   renderer.render(grid, 80, 25, out);
@@ -65,54 +85,97 @@ TEST(CellRenderer, OneChangedCellCostsACursorMoveAndACharacter) {
   EXPECT_LE(out.size(), 12u) << out;
 }
 
-TEST(CellRenderer, ClipsToASmallerTerminal) {
-  CellGrid grid = menu_like_screen();
-  CellRenderer renderer(ColorMode::truecolor);
-  test::VirtualTerminal vt(20, 2);
+// Between two words a blank is written, not skipped: one byte against a three-byte cursor move.
+// Longer gaps are skipped, and rows are reached by the shortest way.
+TEST(CellRenderer, EachGapTakesTheShorterOfBlanksAndAMove) {
+  TextScreen screen(80, 25);
+  screen.write("a b  c   d    e\r\n\r\n    f");
+  CellRenderer renderer(kKinds[0].traits);
   std::string out;
-  renderer.render(grid, 20, 2, out);
+  renderer.render(view(screen), 80, 25, out);
+  EXPECT_EQ(out,
+            "\x1b[0;38;2;170;170;170;48;2;0;0;0m\x1b[H\x1b[2J"
+            "a b  c   d\x1b[4Ce\x1b[3;5Hf");
+}
+
+// Some terminals draw the cursor in the colour of the cell under it: the cells an erase leaves
+// take the foreground of the blanks they stand for, never one of their own.
+TEST(CellRenderer, ErasedCellsTakeTheForegroundOfTheirBlanks) {
+  TextScreen screen(20, 3);
+  screen.textcolor(2);
+  screen.clear();
+  screen.write("green\r\n");
+  screen.textcolor(7);
+  screen.write("grey, then erased:");
+  CellRenderer renderer(kKinds[0].traits);
+  test::VirtualTerminal vt(20, 3);
+  std::string out;
+  renderer.render(view(screen), 20, 3, out);
   ASSERT_EQ(vt.feed(out), "");
-  expect_shows(vt, grid);
+  for (int c = 0; c < 20; ++c) EXPECT_EQ(vt.screen().at(c, 2).fg, kTextModeColors[2]) << c;
+
+  screen.textcolor(14);
+  screen.textbackground(1);
+  screen.clear();
+  out.clear();
+  renderer.render(view(screen), 20, 3, out);
+  ASSERT_EQ(vt.feed(out), "");
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 20; ++c) EXPECT_EQ(vt.screen().at(c, r).fg, kTextModeColors[14]) << c;
+}
+
+TEST(CellRenderer, ClipsToASmallerTerminal) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    CellGrid grid = menu_like_screen();
+    CellRenderer renderer(kind.traits);
+    test::VirtualTerminal vt(20, 2, kind.terminal);
+    std::string out;
+    renderer.render(grid, 20, 2, out);
+    ASSERT_EQ(vt.feed(out), "");
+    expect_shows(vt, grid);
+  }
 }
 
 // Random changes on a small screen, many frames in a row: the terminal must always end up showing
-// the grid, whatever mix of cursor moves, pen changes and erases the renderer chose, and whether
-// it is told which rows changed or looks at all of them.
+// the grid, whatever mix of cursor moves, rewritten gaps, pen changes and erases the renderer
+// chose, on either kind of terminal.
 TEST(CellRenderer, RandomFramesAlwaysLandOnTheGrid) {
-  std::mt19937 random(12345);
-  const Rgb colors[] = {kTextModeColors[0], kTextModeColors[2], kTextModeColors[7],
-                        kTextModeColors[14]};
-  const char32_t glyphs[] = {U' ', U'a', U'\u2580', U'\u00e9', U' '};
-  CellGrid grid(12, 5);
-  CellRenderer renderer(ColorMode::truecolor);
-  test::VirtualTerminal vt(12, 5);
-  for (int frame = 0; frame < 300; ++frame) {
-    int changes = std::uniform_int_distribution<int>(0, 20)(random);
-    std::vector<bool> rows_changed(5, false);
-    for (int k = 0; k < changes; ++k) {
-      int row = std::uniform_int_distribution<int>(0, 4)(random);
-      rows_changed[static_cast<std::size_t>(row)] = true;
-      Cell& cell = grid.at(std::uniform_int_distribution<int>(0, 11)(random), row);
-      cell =
-          Cell{glyphs[random() % 5], colors[random() % 4], colors[random() % 4], random() % 7 == 0};
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    std::mt19937 random(12345);
+    const Rgb colors[] = {kTextModeColors[0], kTextModeColors[2], kTextModeColors[7],
+                          kTextModeColors[14]};
+    const char32_t glyphs[] = {U' ', U'a', U'\u2580', U'\u00e9', U' ', U'\u00A0'};
+    CellGrid grid(12, 5);
+    CellRenderer renderer(kind.traits);
+    test::VirtualTerminal vt(12, 5, kind.terminal);
+    for (int frame = 0; frame < 300; ++frame) {
+      int changes = std::uniform_int_distribution<int>(0, 20)(random);
+      for (int k = 0; k < changes; ++k) {
+        Cell& cell = grid.at(std::uniform_int_distribution<int>(0, 11)(random),
+                             std::uniform_int_distribution<int>(0, 4)(random));
+        cell = Cell{glyphs[random() % 6], colors[random() % 4], colors[random() % 4],
+                    random() % 7 == 0};
+      }
+      if (frame % 50 == 0) renderer.invalidate();
+      if (frame % 7 == 0) renderer.forget_cursor_and_pen();
+      if (frame % 5 == 0) renderer.forget_cursor();
+      std::string out;
+      renderer.render(grid, 12, 5, out);
+      ASSERT_EQ(vt.feed(out), "") << "frame " << frame;
+      ASSERT_NO_FATAL_FAILURE(expect_shows(vt, grid)) << "frame " << frame;
     }
-    if (frame % 50 == 0) {
-      renderer.invalidate();
-    }
-    if (frame % 7 == 0) renderer.forget_cursor_and_pen();
-    std::string out;
-    renderer.render(grid, 12, 5, out, frame % 2 ? &rows_changed : nullptr);
-    ASSERT_EQ(vt.feed(out), "") << "frame " << frame;
-    ASSERT_NO_FATAL_FAILURE(expect_shows(vt, grid)) << "frame " << frame;
   }
 }
 
 TEST(CellRenderer, CursorMovesLandWhereAsked) {
-  CellRenderer renderer(ColorMode::truecolor);
+  CellRenderer renderer(kKinds[0].traits);
   test::VirtualTerminal vt(80, 25);
   std::string out;
   renderer.render(CellGrid(80, 25), 80, 25, out);
-  const int places[][2] = {{0, 0}, {5, 0}, {6, 0}, {0, 1}, {0, 3}, {79, 24}, {0, 24}, {3, 2}};
+  const int places[][2] = {{0, 0},   {5, 0},  {6, 0}, {0, 1}, {0, 3},
+                           {79, 24}, {0, 24}, {3, 2}, {1, 2}};
   for (const auto& p : places) {
     renderer.move_cursor(p[0], p[1], out);
     ASSERT_EQ(vt.feed(out), "");

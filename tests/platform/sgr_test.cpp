@@ -5,25 +5,6 @@
 namespace platform {
 namespace {
 
-TEST(Sgr, ColorModeFollowsWhatTheTerminalDeclares) {
-  struct Case {
-    const char* colorterm;
-    const char* term;
-    ColorMode mode;
-  } cases[] = {
-      {"truecolor", "xterm", ColorMode::truecolor},
-      {"24bit", "dumb", ColorMode::truecolor},
-      {nullptr, "xterm-256color", ColorMode::palette256},
-      {"", "tmux-256color", ColorMode::palette256},
-      {nullptr, "xterm", ColorMode::ansi16},
-      {nullptr, "linux", ColorMode::ansi16},
-      {nullptr, nullptr, ColorMode::ansi16},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(color_mode_from(c.colorterm, c.term), c.mode)
-        << (c.colorterm ? c.colorterm : "-") << " " << (c.term ? c.term : "-");
-}
-
 // Each of the sixteen colours of the PC, as it is sent in each colour mode.
 TEST(Sgr, TheSixteenColorsInEveryMode) {
   const char* ansi_fg[16] = {"30", "34", "32", "36", "31", "35", "33", "37",

@@ -1,7 +1,12 @@
-// The web page's PNG writer, which stores its image data uncompressed, read back with libpng.
+// The web page's PNG encoder, which stores its image data uncompressed, written into a file as a
+// snapshot is and read back with libpng.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/driver_file.h"
+#include "platform/png_encoder.h"
 #include "platform/png_writer.h"
 #include "support/png_file.h"
 #include "support/temp_dir.h"
@@ -17,9 +22,13 @@ TEST(StoredPng, ReadsBackAsTheFramebufferInItsShownColours) {
       for (int x = 0; x < width; ++x) framebuffer.put(x, y, (x / 7 + y / 3) % 16);
     framebuffer.set_background(6);
     test::TempDir dir;
-    ASSERT_TRUE(write_png(dir.file("picture.png"), framebuffer));
+    const std::string path = dir.file("picture.png");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(write_png(fd, framebuffer));
+    ASSERT_EQ(close(fd), 0);
 
-    test::RgbPicture picture = test::read_png_rgb(dir.file("picture.png"));
+    test::RgbPicture picture = test::read_png_rgb(path);
     ASSERT_EQ(picture.width, width);
     ASSERT_EQ(picture.height, height);
     const Palette shown = framebuffer.shown_colors();
@@ -34,9 +43,8 @@ TEST(StoredPng, ReadsBackAsTheFramebufferInItsShownColours) {
   }
 }
 
-TEST(StoredPng, AFolderThatIsNotThereIsAFailure) {
-  Framebuffer framebuffer(8, 8, standard_egavga_driver().palette);
-  EXPECT_FALSE(write_png("/nonexistent-folder/picture.png", framebuffer));
+TEST(StoredPng, APictureWithNoPixelsIsNoPng) {
+  EXPECT_TRUE(encode_png(PixelView{}, standard_egavga_driver().palette).empty());
 }
 
 }  // namespace

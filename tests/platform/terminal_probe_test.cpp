@@ -124,7 +124,7 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
 // A display on the peer's terminal, and the keyboard that reads it.
 struct ProbedTerminal {
   explicit ProbedTerminal(TerminalPeer& peer, GraphicsKind graphics = GraphicsKind::automatic)
-      : display(Terminal::adopt(dup(peer.slave())), graphics, ColorMode::truecolor),
+      : display(Terminal::adopt(dup(peer.slave())), graphics, TerminalTraits{ColorMode::truecolor}),
         keyboard(std::make_unique<FdKeySource>(peer.slave(), -1)) {}
 
   // The keys typed up to `marker`, which the test sends itself; replies on the way are given to
@@ -308,7 +308,7 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   Machine::Hardware hardware;
   hardware.keys = std::make_unique<FdKeySource>(slave, signals::wake_fd());
   hardware.display = std::make_unique<TerminalDisplay>(
-      Terminal::adopt(slave), GraphicsKind::automatic, ColorMode::truecolor);
+      Terminal::adopt(slave), GraphicsKind::automatic, TerminalTraits{ColorMode::truecolor});
   Machine::install(std::make_unique<Machine>(std::move(hardware)));
   std::int16_t driver = 0, mode = 0;
   initgraph(&driver, &mode, "");

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/messages.h"
 
 namespace platform {
 namespace {
@@ -22,6 +26,11 @@ struct WriteCase {
   std::vector<std::string> expected_rows;  // from the top; the rest must be blank
   int cursor_col, cursor_row;
 };
+
+// A failing case names itself and shows what was written, escaped.
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name << " " << c.cols << "x" << c.rows << " \"" << messages::printable(c.output) << "\"";
+}
 
 class TextScreenWrite : public testing::TestWithParam<WriteCase> {};
 
@@ -94,6 +103,10 @@ struct AttributeCase {
   std::uint8_t expected;
 };
 
+void PrintTo(const AttributeCase& c, std::ostream* os) {
+  *os << c.name << " from " << static_cast<int>(c.start) << " to " << static_cast<int>(c.expected);
+}
+
 class TextScreenAttribute : public testing::TestWithParam<AttributeCase> {};
 
 TEST_P(TextScreenAttribute, Changes) {
@@ -123,7 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [](TextScreen& s) { s.textcolor(7); }, 0x07},
         AttributeCase{"color_ignores_bits_4_to_6", 0x10, [](TextScreen& s) { s.textcolor(0x7F); },
                       0x1F},
-        AttributeCase{"negative_color", 0x00, [](TextScreen& s) { s.textcolor(-1); }, 0x8F}),
+        AttributeCase{"negative_color", 0x00, [](TextScreen& s) { s.textcolor(-1); }, 0x8F},
+        AttributeCase{"background_int_max", 0x07, [](TextScreen& s) { s.textbackground(INT_MAX); },
+                      0x77},
+        AttributeCase{"background_int_min", 0x77, [](TextScreen& s) { s.textbackground(INT_MIN); },
+                      0x07},
+        AttributeCase{"negative_background", 0x07, [](TextScreen& s) { s.textbackground(-3); },
+                      0x57},
+        AttributeCase{"color_int_min", 0x17, [](TextScreen& s) { s.textcolor(INT_MIN); }, 0x10}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TextScreen, BackgroundEightThenClearIsBlackWithForegroundKept) {
@@ -141,6 +161,34 @@ TEST(TextScreen, BackgroundEightThenClearIsBlackWithForegroundKept) {
     EXPECT_EQ(screen.cursor_col(), 0);
     EXPECT_EQ(screen.cursor_row(), 0);
   }
+}
+
+// Standard output on the console goes through the BIOS teletype: the characters land in the
+// colours already on the screen, whatever the console's attribute.
+TEST(TextScreen, TeletypeKeepsTheColoursOnTheScreen) {
+  TextScreen screen(6, 2);
+  screen.textbackground(1);
+  screen.clear();  // blue everywhere
+  screen.textcolor(14);
+  screen.write("ab");  // yellow on blue in the first two cells
+  screen.textbackground(4);
+  screen.textcolor(2);
+  screen.teletype("\rXYZ\b\bQ\a\r\nline");
+  EXPECT_EQ(screen.cell(0, 0), (TextCell{'X', 0x1E}));
+  EXPECT_EQ(screen.cell(1, 0), (TextCell{'Q', 0x1E}));
+  EXPECT_EQ(screen.cell(2, 0), (TextCell{'Z', 0x17}));
+  EXPECT_EQ(row_text(screen, 1), "line");
+  EXPECT_EQ(screen.cell(0, 1).attr, 0x17);
+  EXPECT_EQ(screen.take_beeps(), 1);
+  EXPECT_EQ(screen.attribute(), 0x42);  // the console's own attribute is not touched
+
+  // Past the bottom row the screen scrolls, the new row in the attribute under the cursor.
+  screen.teletype("\r\nnext");
+  EXPECT_EQ(row_text(screen, 0), "line");
+  EXPECT_EQ(row_text(screen, 1), "next");
+  EXPECT_EQ(screen.cell(5, 1), (TextCell{' ', 0x17}));
+  EXPECT_EQ(screen.cursor_col(), 4);
+  EXPECT_EQ(screen.cursor_row(), 1);
 }
 
 TEST(TextScreen, ModeSwitchBlanksInGreyButKeepsTheConsoleAttribute) {

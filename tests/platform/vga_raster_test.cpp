@@ -104,6 +104,14 @@ TEST_P(VgaTextMode, IsTheFontCellByCell) {
     }
   }
   EXPECT_EQ(wrong, 0) << "pixels differ, the first at " << first;
+
+  // Drawn at another moment, then only its blinking cells at this one: the same picture.
+  for (std::int64_t other : {kBothShownMs, kCursorHiddenMs, kOnlyCursorShownMs, kBothHiddenMs}) {
+    ScreenImage again;
+    draw_text_mode(text, other, again);
+    draw_blinking_cells(text, c.time_ms, again);
+    EXPECT_TRUE(again == image) << "from " << other << " ms";
+  }
 }
 
 TextCell glyph_in_grey(int i) { return {static_cast<std::uint8_t>(i), 0x07}; }

@@ -11,7 +11,8 @@
 
 namespace test {
 
-Tmux::Tmux(int cols, int rows) : socket_(dir_.file("socket")), cols_(cols), rows_(rows) {
+Tmux::Tmux(int cols, int rows, const std::string& config)
+    : socket_(dir_.file("socket")), cols_(cols), rows_(rows) {
   // The pane keeps its last screen and its exit status after the command ends; escape-time 0
   // so that tmux hands a lone Esc on at once.
   dir_.write("tmux.conf",
@@ -19,7 +20,8 @@ Tmux::Tmux(int cols, int rows) : socket_(dir_.file("socket")), cols_(cols), rows
              "set -g escape-time 0\n"
              "set -g status off\n"
              "set -g default-terminal tmux-256color\n"
-             "set -g history-limit 0\n");
+             "set -g history-limit 0\n" +
+                 config + "\n");
 }
 
 Tmux::~Tmux() { tmux({"kill-server"}); }
@@ -108,5 +110,11 @@ std::pair<int, int> Tmux::cursor() {
   if (space == std::string::npos) return {-1, -1};
   return {std::stoi(place.substr(0, space)), std::stoi(place.substr(space + 1))};
 }
+
+std::string Tmux::query(const std::string& format) {
+  return tmux({"display-message", "-p", format});
+}
+
+bool Tmux::cursor_visible() { return query("#{cursor_flag}") == "1\n"; }
 
 }  // namespace test

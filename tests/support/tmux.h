@@ -12,7 +12,8 @@ namespace test {
 
 class Tmux {
  public:
-  Tmux(int cols, int rows);
+  // `config` is added to the server's configuration (for instance "set -g alternate-screen off").
+  Tmux(int cols, int rows, const std::string& config = "");
   ~Tmux();
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -38,6 +39,10 @@ class Tmux {
   std::optional<int> wait_exit(int timeout_ms = 10'000);
   // Where the pane's cursor is: column and row from 0.
   std::pair<int, int> cursor();
+  // Whether the pane shows its cursor.
+  bool cursor_visible();
+  // A format of tmux's own about the pane ("#{alternate_on}"), as tmux prints it.
+  std::string query(const std::string& format);
 
   const TempDir& dir() const { return dir_; }
 

@@ -1,144 +1,189 @@
 #include "support/virtual_terminal.h"
 
-#include <cstdlib>
-#include <vector>
+#include <vterm.h>
 
 namespace test {
 namespace {
 
-std::vector<int> numbers(std::string_view params) {
-  std::vector<int> out;
-  if (params.empty()) return out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t semi = params.find(';', start);
-    std::string part(params.substr(start, semi == std::string_view::npos ? semi : semi - start));
-    out.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-    if (semi == std::string_view::npos) break;
-    start = semi + 1;
+VirtualTerminal& terminal_of(void* user) { return *static_cast<VirtualTerminal*>(user); }
+
+int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) terminal_of(user).set_cursor_visible(value->boolean != 0);
+  if (prop == VTERM_PROP_ALTSCREEN) terminal_of(user).set_alternate(value->boolean != 0);
+  return 1;
+}
+
+int on_bell(void* user) {
+  terminal_of(user).ring();
+  return 1;
+}
+
+int on_unknown_csi(const char* leader, const long args[], int argcount, const char* intermed,
+                   char command, void* user) {
+  std::string leader_text = leader ? leader : "";
+  // Saving and restoring how Alt is sent is xterm's; other terminals ignore it, as this one does.
+  if (leader_text == "?" && (command == 's' || command == 'r') && argcount == 1 &&
+      CSI_ARG(args[0]) == 1036)
+    return 1;
+  std::string text = "unexpected CSI " + leader_text;
+  for (int i = 0; i < argcount; ++i) {
+    if (i > 0) text += ';';
+    if (!CSI_ARG_IS_MISSING(args[i])) text += std::to_string(CSI_ARG(args[i]));
   }
-  return out;
+  text += std::string(intermed ? intermed : "") + command;
+  terminal_of(user).unknown(text);
+  return 1;
+}
+
+int on_unknown_osc(const char* command, size_t length, void* user) {
+  terminal_of(user).unknown("unexpected OSC " + std::string(command, length));
+  return 1;
+}
+
+int on_unknown_dcs(const char* command, size_t length, void* user) {
+  terminal_of(user).unknown("unexpected DCS " + std::string(command, length).substr(0, 20));
+  return 1;
+}
+
+int on_unknown_escape(const char* bytes, size_t length, void* user) {
+  terminal_of(user).unknown("unexpected escape " + std::string(bytes, length));
+  return 1;
+}
+
+int on_unknown_control(unsigned char control, void* user) {
+  terminal_of(user).unknown("unexpected control byte " + std::to_string(control));
+  return 1;
+}
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    .damage = nullptr,
+    .moverect = nullptr,
+    .movecursor = nullptr,
+    .settermprop = on_settermprop,
+    .bell = on_bell,
+    .resize = nullptr,
+    .sb_pushline = nullptr,
+    .sb_popline = nullptr,
+};
+
+const VTermParserCallbacks kFallbacks = {
+    .text = nullptr,
+    .control = on_unknown_control,
+    .escape = on_unknown_escape,
+    .csi = on_unknown_csi,
+    .osc = on_unknown_osc,
+    .dcs = on_unknown_dcs,
+    .resize = nullptr,
+};
+
+VTermColor vterm_rgb(const platform::Rgb& c) {
+  VTermColor color;
+  vterm_color_rgb(&color, c.r, c.g, c.b);
+  return color;
+}
+
+platform::Rgb rgb_of(const VTermScreen* screen, VTermColor color) {
+  vterm_screen_convert_color_to_rgb(screen, &color);
+  return platform::Rgb{color.rgb.red, color.rgb.green, color.rgb.blue};
+}
+
+// The PC orders colour bits blue, green, red; ANSI orders them red, green, blue.
+int pc_color_of_ansi(int ansi) {
+  return (ansi & 8) | ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2);
 }
 
 }  // namespace
 
-std::string VirtualTerminal::sgr(std::string_view params) {
-  std::vector<int> p = numbers(params);
-  if (p.empty()) p.push_back(0);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] == 0) {
-      pen_ = platform::Cell{};
-    } else if (p[i] == 39) {
-      pen_.fg = platform::Cell{}.fg;  // the terminal's own colours: taken as black here
-    } else if (p[i] == 49) {
-      pen_.bg = platform::Cell{}.bg;
-    } else if (p[i] == 5) {
-      pen_.blink = true;
-    } else if (p[i] == 25) {
-      pen_.blink = false;
-    } else if ((p[i] == 38 || p[i] == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-      platform::Rgb c{static_cast<std::uint8_t>(p[i + 2]), static_cast<std::uint8_t>(p[i + 3]),
-                      static_cast<std::uint8_t>(p[i + 4])};
-      (p[i] == 38 ? pen_.fg : pen_.bg) = c;
-      i += 4;
-    } else {
-      return "unexpected SGR " + std::string(params);
-    }
+VirtualTerminal::VirtualTerminal(int cols, int rows, Kind kind)
+    : kind_(kind), vterm_(vterm_new(rows, cols)), cells_(cols, rows) {
+  vterm_set_utf8(vterm_, 1);
+  VTermState* state = vterm_obtain_state(vterm_);
+  VTermColor own_fg = vterm_rgb(kOwnForeground);
+  VTermColor own_bg = vterm_rgb(kOwnBackground);
+  vterm_state_set_default_colors(state, &own_fg, &own_bg);
+  for (int ansi = 0; ansi < 16; ++ansi) {
+    VTermColor color =
+        vterm_rgb(platform::kTextModeColors[static_cast<std::size_t>(pc_color_of_ansi(ansi))]);
+    vterm_state_set_palette_color(state, ansi, &color);
   }
-  return "";
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
+  vterm_screen_enable_altscreen(screen_, kind.alternate_screen ? 1 : 0);
+  vterm_screen_reset(screen_, 1);
+  read_cells();
 }
 
-std::string VirtualTerminal::csi(std::string_view params, char final_byte) {
-  if (!params.empty() && params[0] == '?') {
-    if (params == "?25h")
-      cursor_visible_ = true;
-    else if (params == "?25l")
-      cursor_visible_ = false;
-    else if (params == "?1049h")
-      alternate_ = true;
-    else if (params == "?1049l")
-      alternate_ = false;
-    else
-      return "unexpected private mode " + std::string(params) + final_byte;
-    return "";
-  }
-  std::vector<int> p = numbers(params);
-  auto arg = [&p](std::size_t i, int fallback) {
-    return i < p.size() && p[i] != 0 ? p[i] : fallback;
-  };
-  pending_wrap_ = false;
-  switch (final_byte) {
-    case 'H':
-      row_ = std::min(arg(0, 1), rows_) - 1;
-      col_ = std::min(arg(1, 1), cols_) - 1;
-      return "";
-    case 'C': col_ = std::min(col_ + arg(0, 1), cols_ - 1); return "";
-    case 'J':
-      if (arg(0, 0) != 2) return "unexpected erase " + std::string(params);
-      for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < cols_; ++c) screen_.at(c, r) = platform::Cell{U' ', pen_.fg, pen_.bg};
-      return "";
-    case 'K':
-      for (int c = col_; c < cols_; ++c)
-        screen_.at(c, row_) = platform::Cell{U' ', pen_.fg, pen_.bg};
-      return "";
-    case 'm': return sgr(params);
-    default: return "unexpected CSI " + std::string(params) + final_byte;
-  }
+VirtualTerminal::~VirtualTerminal() { vterm_free(vterm_); }
+
+void VirtualTerminal::write(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+// A terminal without background-colour erase: the erased cells take its own colours, and the pen
+// is as it was.
+void VirtualTerminal::erase_in_own_colors(std::string_view erase) {
+  write("\x1b[39;49m");
+  write(erase);
+  for (const std::string& sgr : pen_since_reset_) write(sgr);
 }
 
 std::string VirtualTerminal::feed(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x1B) {
-      if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return "unexpected escape";
-      std::size_t j = i + 2;
-      while (j < bytes.size() && (static_cast<unsigned char>(bytes[j]) < 0x40 ||
-                                  static_cast<unsigned char>(bytes[j]) > 0x7E))
-        ++j;
-      if (j >= bytes.size()) return "unterminated CSI";
-      std::string error = csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
-      if (!error.empty()) return error;
-      i = j + 1;
-    } else if (b == '\r') {
-      col_ = 0;
-      pending_wrap_ = false;
-      ++i;
-    } else if (b == '\n') {
-      if (row_ + 1 < rows_)
-        ++row_;
-      else
-        return "line feed on the bottom row would scroll";
-      pending_wrap_ = false;
-      ++i;
-    } else if (b == '\a') {
-      ++bells_;
-      ++i;
-    } else if (b < 0x20 || b == 0x7F) {
-      return "unexpected control byte " + std::to_string(b);
-    } else {
-      char32_t c = b;
-      int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-      if (extra > 0) c = b & (0x3F >> extra);
-      for (int k = 1; k <= extra; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-      i += static_cast<std::size_t>(extra) + 1;
-      if (pending_wrap_) {
-        col_ = 0;
-        if (row_ + 1 < rows_)
-          ++row_;
-        else
-          return "wrap on the bottom row would scroll";
-        pending_wrap_ = false;
+  error_.clear();
+  if (kind_.background_color_erase) {
+    write(bytes);
+  } else {
+    // Erases and pen changes are picked out of the stream; everything else goes through as it is.
+    std::size_t done = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+      if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+      std::size_t end = i + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end >= bytes.size()) break;
+      std::string_view sequence = bytes.substr(i, end + 1 - i);
+      std::string_view params = sequence.substr(2, sequence.size() - 3);
+      char final_byte = bytes[end];
+      write(bytes.substr(done, i - done));
+      if (final_byte == 'J' || final_byte == 'K' || final_byte == 'X') {
+        erase_in_own_colors(sequence);
+      } else {
+        if (final_byte == 'm') {
+          if (params.empty() || params == "0" || params.starts_with("0;")) pen_since_reset_.clear();
+          pen_since_reset_.emplace_back(sequence);
+        }
+        write(sequence);
       }
-      screen_.at(col_, row_) = platform::Cell{c, pen_.fg, pen_.bg, pen_.blink};
-      if (col_ + 1 < cols_)
-        ++col_;
-      else
-        pending_wrap_ = true;
+      done = end + 1;
+      i = end;
+    }
+    write(bytes.substr(done));
+  }
+  read_cells();
+  return error_;
+}
+
+void VirtualTerminal::read_cells() {
+  for (int r = 0; r < cells_.rows(); ++r) {
+    for (int c = 0; c < cells_.cols(); ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+      char32_t glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+      cells_.at(c, r) = platform::Cell{glyph, rgb_of(screen_, cell.fg), rgb_of(screen_, cell.bg),
+                                       cell.attrs.blink != 0};
     }
   }
-  return "";
+}
+
+int VirtualTerminal::cursor_col() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col;
+}
+
+int VirtualTerminal::cursor_row() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row;
 }
 
 }  // namespace test

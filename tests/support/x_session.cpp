@@ -3,33 +3,83 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <png.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "support/process.h"
 
+extern char** environ;
+
 namespace test {
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& display) {
+constexpr int kDisplayNumberFd = 3;  // where Xvfb writes the display number it took
+
+struct Command {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+
+// Everything exec needs is made before fork, so that the child only calls async-signal-safe
+// functions.
+Command command_of(const std::vector<std::string>& argv, const std::string& display,
+                   const std::map<std::string, std::string>& env,
+                   const std::vector<std::string>& unset_env) {
+  Command c;
+  c.argv = argv;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool dropped = name == "DISPLAY" || env.count(name) > 0 ||
+                   std::find(unset_env.begin(), unset_env.end(), name) != unset_env.end();
+    if (!dropped) c.env.push_back(entry);
+  }
+  if (!display.empty()) c.env.push_back("DISPLAY=" + display);
+  for (const auto& [name, value] : env) c.env.push_back(name + '=' += value);
+  return c;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  p.reserve(strings.size() + 1);
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Starts a program in a session of its own, its standard streams on /dev/null; `pass_fd`, when
+// not -1, reaches it as kDisplayNumberFd.
+pid_t spawn(Command command, int pass_fd = -1) {
+  std::vector<char*> argv = pointers(command.argv);
+  std::vector<char*> envp = pointers(command.env);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    // Ends with the test, even one that crashes before its destructors run.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    execv(args[0], args.data());
+    if (pass_fd >= 0) {
+      if (pass_fd == kDisplayNumberFd)
+        fcntl(pass_fd, F_SETFD, 0);
+      else
+        dup2(pass_fd, kDisplayNumberFd);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   return pid;
@@ -42,26 +92,82 @@ void stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// Reads the display number Xvfb reports once it listens; empty when it dies or takes too long.
+std::string read_display_number(int fd, int timeout_ms) {
+  std::string number;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (number.find('\n') == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+    char buffer[16];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return "";
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  return number.substr(0, number.find('\n'));
+}
+
+// A window can go between listing it and asking about it (kitty opens and closes one as it
+// starts); Xlib's own handler would end the test for that.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The first viewable top-level window, or none.
+WindowArea first_window(Display* d) {
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  WindowArea found;
+  if (XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &count) == 0)
+    return found;
+  for (unsigned i = 0; i < count && found.width == 0; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
+    if (a.map_state != IsViewable || a.override_redirect || a.width < 8 || a.height < 8) continue;
+    found = {.id = children[i],
+             .x = a.x,
+             .y = a.y,
+             .width = a.width + 2 * a.border_width,
+             .height = a.height + 2 * a.border_width};
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 }  // namespace
 
+bool write_png(const Screenshot& shot, const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(shot.width);
+  image.height = static_cast<png_uint_32>(shot.height);
+  image.format = PNG_FORMAT_RGB;
+  static_assert(sizeof(platform::Rgb) == 3);
+  return png_image_write_to_file(&image, path.c_str(), 0, shot.pixels.data(), 0, nullptr) != 0;
+}
+
 XSession::XSession(int width_px, int height_px) {
-  // A display number nobody holds: its lock file is missing.
-  for (int n = 90; n < 140; ++n) {
-    struct stat ignored {};
-    if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &ignored) == 0) continue;
-    display_ = ":" + std::to_string(n);
-    server_ = spawn(
-        {"/usr/bin/Xvfb", display_, "-screen", "0",
-         std::to_string(width_px) + "x" + std::to_string(height_px) + "x24", "-nolisten", "tcp"},
-        "");
-    break;
-  }
-  for (int tries = 0; tries < 200 && server_ > 0; ++tries) {
+  // Xvfb picks the display number itself (-displayfd): it takes the first one whose lock file it
+  // can create, so servers started at the same moment by parallel tests never share one. Without
+  // -noreset it would reset whenever its last client leaves, refusing connections meanwhile.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  server_ =
+      spawn(command_of({"/usr/bin/Xvfb", "-displayfd", std::to_string(kDisplayNumberFd), "-screen",
+                        "0", std::to_string(width_px) + "x" + std::to_string(height_px) + "x24",
+                        "-nolisten", "tcp", "-noreset"},
+                       "", {}, {}),
+            fds[1]);
+  close(fds[1]);
+  std::string number = read_display_number(fds[0], 30'000);
+  close(fds[0]);
+  if (!number.empty()) {
+    display_ = ":" + number;
     if (Display* d = XOpenDisplay(display_.c_str())) {
       XCloseDisplay(d);
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   stop(server_);
   server_ = -1;
@@ -72,8 +178,38 @@ XSession::~XSession() {
   stop(server_);
 }
 
-void XSession::launch(const std::vector<std::string>& argv) {
-  children_.push_back(spawn(argv, display_));
+pid_t XSession::launch(const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& env,
+                       const std::vector<std::string>& unset_env) {
+  pid_t pid = spawn(command_of(argv, display_, env, unset_env));
+  children_.push_back(pid);
+  return pid;
+}
+
+WindowArea XSession::focus_first_window(int timeout_ms) {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (d == nullptr) return {};
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  // The same window twice in a row, 20 ms apart: one a program opens only for a moment is passed
+  // by.
+  WindowArea found, before;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    found = first_window(d);
+    if (found.width > 0 && found.id == before.id) break;
+    before = found;
+    found = {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (found.width > 0) {
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, found.x + found.width / 2,
+                 found.y + found.height / 2);
+    XSetInputFocus(d, found.id, RevertToPointerRoot, CurrentTime);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return found;
 }
 
 void XSession::key(const std::string& keysym) {
@@ -83,21 +219,51 @@ void XSession::key(const std::string& keysym) {
   run_process(options);
 }
 
+std::string XSession::title(const WindowArea& window) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (d == nullptr) return "";
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(d, window.id, &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return title;
+}
+
 Screenshot XSession::screenshot() const {
   Screenshot shot;
   Display* d = XOpenDisplay(display_.c_str());
   if (d == nullptr) return shot;
+  XWindowAttributes root{};
+  XGetWindowAttributes(d, DefaultRootWindow(d), &root);
+  XCloseDisplay(d);
+  return screenshot({.x = 0, .y = 0, .width = root.width, .height = root.height});
+}
+
+Screenshot XSession::screenshot(const WindowArea& area) const {
+  Screenshot shot;
+  Display* d = XOpenDisplay(display_.c_str());
+  if (d == nullptr) return shot;
   Window root = DefaultRootWindow(d);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(d, root, &attributes);
-  XImage* image = XGetImage(d, root, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  XWindowAttributes screen{};
+  XGetWindowAttributes(d, root, &screen);
+  // The area as far as it lies on the screen, from the screen's top-left corner.
+  int width = std::min(area.x + area.width, screen.width);
+  int height = std::min(area.y + area.height, screen.height);
+  XImage* image = width > 0 && height > 0
+                      ? XGetImage(d, root, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                      : nullptr;
   if (image != nullptr) {
-    shot.width = attributes.width;
-    shot.height = attributes.height;
-    shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
-    for (int y = 0; y < shot.height; ++y) {
-      for (int x = 0; x < shot.width; ++x) {
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
         unsigned long p = XGetPixel(image, x, y);
         shot.pixels.push_back(platform::Rgb{static_cast<std::uint8_t>((p >> 16) & 0xFF),
                                             static_cast<std::uint8_t>((p >> 8) & 0xFF),

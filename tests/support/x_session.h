@@ -1,9 +1,10 @@
-// A real X display for end-to-end tests: Xvfb, a program's window on it, keys by XTest, and
+// A real X display for end-to-end tests: Xvfb, programs' windows on it, keys by XTest, and
 // screenshots.
 #pragma once
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct Screenshot {
   }
 };
 
+// Writes the screenshot as a PNG file, for a person to look at when a test fails.
+bool write_png(const Screenshot& shot, const std::string& path);
+
+struct WindowArea {
+  unsigned long id = 0;                     // the X window
+  int x = 0, y = 0, width = 0, height = 0;  // on the screen, its border included
+};
+
 class XSession {
  public:
   XSession(int width_px, int height_px);
@@ -30,11 +39,23 @@ class XSession {
 
   bool ready() const { return server_ > 0; }
   const std::string& display() const { return display_; }
-  // Starts a program on the display (argv[0] a full path); it is killed with the session.
-  void launch(const std::vector<std::string>& argv);
-  // Types keys through the XTest extension, as a keyboard would.
+  // Starts a program on the display (argv[0] a full path) with these variables set and those
+  // removed; it is killed with the session. Returns its process id.
+  pid_t launch(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& env = {},
+               const std::vector<std::string>& unset_env = {});
+  // Waits for a top-level window to be shown, puts the pointer over it and gives it the keyboard
+  // focus (there is no window manager to do either). Returns its area, empty after timeout_ms.
+  WindowArea focus_first_window(int timeout_ms = 20'000);
+  // Types one key through the XTest extension, as a keyboard would: an X keysym with modifiers
+  // ("F1", "shift+Prior", "alt+n").
   void key(const std::string& keysym);
   Screenshot screenshot() const;
+  // The screen from its top-left corner to the area's bottom-right corner, so that positions
+  // stay the screen's.
+  Screenshot screenshot(const WindowArea& area) const;
+  // The window's title (WM_NAME): what a program last set with OSC 0 or 2.
+  std::string title(const WindowArea& window) const;
 
  private:
   std::string display_;

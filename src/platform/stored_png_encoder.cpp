@@ -1,12 +1,13 @@
-// The graphics screen as PNG files for a build with no zlib to link (the web page's): the image
-// data is stored in the deflate stream, not compressed, so that every PNG reader reads it and no
-// library is needed to write it. A 640 × 480 picture takes some 300 KB.
-#include <cstdio>
+// Pictures as PNG bytes for a build with no zlib to link (the web page's): the sixteen colours at
+// a byte a pixel, the image data stored in the deflate stream, not compressed, so that every PNG
+// reader reads it and no library is needed to write it. A 640 × 480 picture takes some 300 KB.
+#include <algorithm>
+#include <iterator>
+#include <new>
 #include <span>
-#include <vector>
 
 #include "platform/crc32.h"
-#include "platform/png_writer.h"
+#include "platform/png_encoder.h"
 
 namespace platform {
 namespace {
@@ -61,36 +62,38 @@ std::vector<std::uint8_t> zlib_stored(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-bool write_png(const std::string& path, const Framebuffer& framebuffer) {
-  const auto width = static_cast<std::size_t>(framebuffer.width());
-  const auto height = static_cast<std::size_t>(framebuffer.height());
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+std::vector<std::uint8_t> encode_png(const PixelView& picture, const Palette& colors) {
+  if (picture.width <= 0 || picture.height <= 0) return {};
+  const auto width = static_cast<std::size_t>(picture.width);
+  const auto height = static_cast<std::size_t>(picture.height);
+  try {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-  std::vector<std::uint8_t> header;
-  put32(header, static_cast<std::uint32_t>(width));
-  put32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(),
-                {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, no filter, no interlace
-  put_chunk(png, "IHDR", header);
+    std::vector<std::uint8_t> header;
+    put32(header, static_cast<std::uint32_t>(width));
+    put32(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(),
+                  {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, no filter, no interlace
+    put_chunk(png, "IHDR", header);
 
-  std::vector<std::uint8_t> palette;
-  for (const Rgb& c : framebuffer.shown_colors()) palette.insert(palette.end(), {c.r, c.g, c.b});
-  put_chunk(png, "PLTE", palette);
+    std::vector<std::uint8_t> palette;
+    for (const Rgb& c : colors) palette.insert(palette.end(), {c.r, c.g, c.b});
+    put_chunk(png, "PLTE", palette);
 
-  std::vector<std::uint8_t> rows;
-  rows.reserve(height * (width + 1));
-  for (std::size_t y = 0; y < height; ++y) {
-    rows.push_back(0);  // no filter
-    const std::uint8_t* row = framebuffer.pixels() + y * width;
-    rows.insert(rows.end(), row, row + width);
+    std::vector<std::uint8_t> rows;
+    rows.reserve(height * (width + 1));
+    for (int y = 0; y < picture.height; ++y) {
+      rows.push_back(0);  // no filter
+      const std::uint8_t* row = picture.row(y);
+      std::transform(row, row + width, std::back_inserter(rows),
+                     [](std::uint8_t value) { return static_cast<std::uint8_t>(value & 0x0F); });
+    }
+    put_chunk(png, "IDAT", zlib_stored(rows));
+    put_chunk(png, "IEND", {});
+    return png;
+  } catch (const std::bad_alloc&) {
+    return {};  // as the other encoder: empty for want of memory
   }
-  put_chunk(png, "IDAT", zlib_stored(rows));
-  put_chunk(png, "IEND", {});
-
-  std::FILE* file = std::fopen(path.c_str(), "wbe");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace platform

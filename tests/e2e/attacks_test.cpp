@@ -1,0 +1,902 @@
+// The program attacked from outside, one row an attack: terminals that stop reading or are far
+// too large, every signal that ends a process, stops with and without job control, a recording
+// folder with links, FIFOs or an earlier recording planted in it, a full disk, tight limits,
+// closed standard streams, values made of escape sequences. Every row ends the same way: with the
+// status it should, the terminal's modes as they were before, its normal screen in its normal
+// colours, and no data lost or written where it should not be.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/messages.h"
+#include "support/png_file.h"
+#include "support/process.h"
+#include "support/pty_peer.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+#include "support/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = test::built_program("cpoint-demo");
+const std::string kOverflowProbe = test::built_program("tests/overflow_probe");
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr char kEnterAlternate[] = "\x1b[?1049h";
+constexpr char kLeaveAlternate[] = "\x1b[?1049l";
+constexpr char kHalfBlock[] = "\xe2\x96\x80";
+// What a bare pseudo-terminal calls itself: the test at its far end reads what xterm would.
+constexpr char kPtyTerm[] = "xterm-256color";
+
+template <typename Done>
+bool eventually(Done done, int timeout_ms = 10'000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The modes of `stty -a`, without the first line (speed and size).
+std::string modes_only(const std::string& stty) {
+  std::size_t eol = stty.find('\n');
+  return eol == std::string::npos ? "" : stty.substr(eol + 1);
+}
+
+char process_state(pid_t pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '\0';
+}
+
+bool gone(pid_t pid) {
+  char state = process_state(pid);
+  return state == '\0' || state == 'Z';
+}
+
+// How a row runs the program.
+enum class Terminal {
+  tmux,              // a pane of tmux, under a script of bash
+  tmux_job_control,  // a pane of tmux with an interactive bash, which can stop and continue it
+  pty,               // a bare pseudo-terminal, the test at its far end
+  pty_job_control,   // the same, with a small job-control shell between
+};
+
+struct Launch {
+  std::map<std::string, std::string> env;  // beside CPOINT_GRAPHICS=blocks, unless given
+  std::string before;                      // shell lines before the program (tmux)
+  std::string redirections;                // after the program (tmux)
+  std::vector<std::string> argv;           // the program and its arguments (default: ours)
+  unsigned short cols = 80;
+  unsigned short rows = 25;
+  unsigned short width_px = 0;
+  unsigned short height_px = 0;
+};
+
+// One run of the program in a terminal, and what can be seen of it.
+class Scene {
+ public:
+  Scene() { dir_.put_driver_file(); }
+  virtual ~Scene() {
+    for (auto& undo : undo_) undo();
+  }
+  virtual void start(const Launch& launch) = 0;
+  virtual pid_t pid() = 0;
+  virtual void type(const std::string& keys) = 0;
+  virtual bool wait_for_text(const std::string& text) = 0;
+  virtual bool wait_for_picture() = 0;
+  // After a key that ends a picture: the main screen is up again.
+  virtual bool wait_for_menu_again() = 0;
+  // Waits for the end and for the modes after it; the status, 128 + n after signal n.
+  virtual std::optional<int> finish() = 0;
+  virtual std::string modes_before() = 0;
+  virtual std::string modes_after() = 0;
+  // The normal screen is up, in the terminal's own colours.
+  virtual bool normal_screen_back() = 0;
+
+  const test::TempDir& dir() const { return dir_; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  // Undone once the program has gone, whatever happened.
+  void undo_afterwards(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+
+ protected:
+  static std::vector<std::string> argv_of(const Launch& launch) {
+    return launch.argv.empty() ? std::vector<std::string>{kProgram} : launch.argv;
+  }
+  static std::map<std::string, std::string> env_of(const Launch& launch) {
+    std::map<std::string, std::string> env = launch.env;
+    env.emplace("CPOINT_GRAPHICS", "blocks");
+    return env;
+  }
+  test::TempDir dir_;
+  std::vector<std::function<void()>> undo_;
+};
+
+std::string quoted(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class TmuxScene : public Scene {
+ public:
+  explicit TmuxScene(bool job_control) : job_control_(job_control) {}
+
+  void start(const Launch& launch) override {
+    tmux_ = std::make_unique<test::Tmux>(launch.cols, launch.rows);
+    std::string program;
+    for (const std::string& word : argv_of(launch)) program += " " + quoted(word);
+    // The program keeps the pid of the shell that starts it.
+    std::string run =
+        "bash -c 'echo $$ > pid; exec \"$@\"' bash" + program + " " + launch.redirections;
+    std::map<std::string, std::string> env = env_of(launch);
+    if (!job_control_) {
+      // The settings in the script: tmux takes no value of 100 KB.
+      std::string exports;
+      for (const auto& [name, value] : env)
+        exports += "export " + name + "=" + quoted(value) + "\n";
+      dir_.write("run.sh", "stty -a > before.txt\n" + exports + launch.before + "\n" + run +
+                               "\necho \"${PIPESTATUS[0]}\" > status\nstty -a > after.txt\n");
+      tmux_->start("exec bash run.sh", dir_.path());
+      return;
+    }
+    env["PS1"] = "$ ";
+    env["HISTFILE"] = "/dev/null";
+    tmux_->start("exec bash --norc --noprofile --noediting -i", dir_.path(), env);
+    type_line("stty -a > before.txt; " + launch.before);
+    eventually([this] { return !dir_.read("before.txt").empty(); });
+    type_line(run);
+  }
+  pid_t pid() override {
+    if (pid_ <= 0) {
+      eventually([this] {
+        std::string text = dir_.read("pid");
+        return !text.empty() && text.back() == '\n';
+      });
+      std::string text = dir_.read("pid");
+      pid_ = text.empty() ? -1 : std::stoi(text);
+    }
+    return pid_;
+  }
+  void type(const std::string& keys) override { tmux_->send_keys(keys, true); }
+  void type_line(const std::string& line) {
+    tmux_->send_keys(line, true);
+    tmux_->send_keys("Enter");
+  }
+  bool wait_for_text(const std::string& text) override { return tmux_->wait_for_text(text); }
+  bool wait_for_picture() override {
+    return tmux_->wait_for([](const std::string& s) { return s.find(kHalfBlock) != s.npos; });
+  }
+  bool wait_for_menu_again() override { return tmux_->wait_for(test::shows_main_screen); }
+  std::optional<int> finish() override {
+    if (job_control_) {
+      pid_t program = pid();
+      if (!eventually([program] { return gone(program); }, 20'000)) return std::nullopt;
+      type_line("echo $? > status; stty -a > after.txt");
+    }
+    if (!eventually([this] { return !dir_.read("after.txt").empty(); }, 20'000))
+      return std::nullopt;
+    std::string status = dir_.read("status");
+    return status.empty() ? std::nullopt : std::optional<int>(std::stoi(status));
+  }
+  std::string modes_before() override { return dir_.read("before.txt"); }
+  std::string modes_after() override { return dir_.read("after.txt"); }
+  bool normal_screen_back() override { return tmux_->query("#{alternate_on}") == "0\n"; }
+
+  test::Tmux& tmux() { return *tmux_; }
+
+ private:
+  bool job_control_;
+  std::unique_ptr<test::Tmux> tmux_;
+  pid_t pid_ = -1;
+};
+
+class PtyScene : public Scene {
+ public:
+  explicit PtyScene(bool job_control) : job_control_(job_control) {}
+
+  void start(const Launch& launch) override {
+    test::PtyOptions options;
+    options.argv = argv_of(launch);
+    options.env = env_of(launch);
+    options.env.emplace("TERM", kPtyTerm);  // not the test's own, which may be any or none
+    options.cwd = dir_.path();
+    options.cols = launch.cols;
+    options.rows = launch.rows;
+    options.width_px = launch.width_px;
+    options.height_px = launch.height_px;
+    options.job_control = job_control_;
+    peer_ = std::make_unique<test::PtyPeer>(options);
+  }
+  pid_t pid() override { return peer_->pid(); }
+  // What the program writes after a key answers it; what it wrote before does not.
+  void type(const std::string& keys) override {
+    answer_from_ = peer_->output().size();
+    peer_->type(keys);
+  }
+  bool wait_for_text(const std::string& text) override {
+    return peer_->wait_for_output(text, answer_from_);
+  }
+  bool wait_for_picture() override {
+    std::string out = peer_->output();
+    std::size_t from = out.rfind(kEnterAlternate);
+    if (from == std::string::npos) {
+      if (!peer_->wait_for_output(kEnterAlternate)) return false;
+      from = peer_->output().rfind(kEnterAlternate);
+    }
+    return peer_->wait_for_output(kHalfBlock, from);
+  }
+  // Leaving the alternate screen is all it takes: the normal one still holds the main screen.
+  bool wait_for_menu_again() override {
+    return peer_->wait_for_output(kLeaveAlternate, answer_from_);
+  }
+  std::optional<int> finish() override {
+    std::optional<int> status = peer_->wait_exit(20'000);
+    peer_->release_output();
+    after_ = peer_->modes();
+    return status;
+  }
+  std::string modes_before() override { return peer_->modes_at_start(); }
+  std::string modes_after() override { return after_; }
+  bool normal_screen_back() override {
+    // Out of the alternate screen, and the colours reset after leaving it: leaving brings back
+    // the colours that were current on entering.
+    std::string out = peer_->output_once_quiet();
+    std::size_t entered = out.rfind(kEnterAlternate);
+    if (entered == std::string::npos) return true;
+    std::size_t left = out.rfind(kLeaveAlternate);
+    return left != std::string::npos && left > entered &&
+           out.find("\x1b[0m", left) != std::string::npos;
+  }
+
+  test::PtyPeer& peer() { return *peer_; }
+
+ private:
+  bool job_control_;
+  std::unique_ptr<test::PtyPeer> peer_;
+  std::size_t answer_from_ = 0;
+  std::string after_;
+};
+
+std::unique_ptr<Scene> make_scene(Terminal terminal) {
+  switch (terminal) {
+    case Terminal::tmux: return std::make_unique<TmuxScene>(false);
+    case Terminal::tmux_job_control: return std::make_unique<TmuxScene>(true);
+    case Terminal::pty: return std::make_unique<PtyScene>(false);
+    case Terminal::pty_job_control: return std::make_unique<PtyScene>(true);
+  }
+  return nullptr;
+}
+
+struct Attack {
+  std::string name;
+  Terminal terminal = Terminal::tmux;
+  // Before the start: files planted, limits measured; may fill in the launch, or skip the row.
+  std::function<void(Scene&, Launch&)> prepare = {};
+  std::function<void(Scene&)> attack = {};
+  std::set<int> statuses = {};  // the status it ends with, one of these
+  std::function<void(Scene&)> check = {};
+};
+
+void PrintTo(const Attack& a, std::ostream* os) { *os << a.name; }
+
+// ---- What the rows have in common -------------------------------------------------------------
+
+void at_main_screen(Scene& s) { ASSERT_TRUE(s.wait_for_text("Exit")); }
+
+void in_picture(Scene& s) {
+  at_main_screen(s);
+  s.type("3");
+  ASSERT_TRUE(s.wait_for_picture());
+}
+
+// The program reports that it cannot start graphics mode.
+void without_driver(Scene& s, Launch&) { fs::remove(s.file("EGAVGA.BGI")); }
+
+void send(Scene& s, int sig) { ASSERT_EQ(kill(s.pid(), sig), 0) << strsignal(sig); }
+
+// The program ends from the menu, its pictures looked at on the way.
+void three_then_six(Scene& s) {
+  at_main_screen(s);
+  s.type("3");
+  ASSERT_TRUE(s.wait_for_picture());
+  s.type("x");
+  ASSERT_TRUE(s.wait_for_menu_again());
+  s.type("6");
+}
+
+// The status a signal's default action gives; the sanitizers end a process on a fault of their
+// own accord (SIGABRT with abort_on_error, else 1).
+std::set<int> ended_by(int sig) {
+  if (kSanitized && (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE)) return {134, 1};
+  return {128 + sig};
+}
+
+std::string err_of(Scene& s) { return read_file(s.file("err.txt")); }
+
+void expect_one_clean_line(const std::string& text) {
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+  for (unsigned char c : text.substr(0, text.size() - 1))
+    EXPECT_TRUE(c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F)) << "byte " << int(c);
+  EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+  EXPECT_LT(text.size(), 400u);
+}
+
+// ---- Signals ----------------------------------------------------------------------------------
+
+std::vector<Attack> every_ending_signal() {
+  const int signals[] = {SIGHUP,    SIGINT,   SIGQUIT,      SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                         SIGFPE,    SIGUSR1,  SIGSEGV,      SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
+                         SIGSTKFLT, SIGXCPU,  SIGXFSZ,      SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+                         SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  std::vector<Attack> rows;
+  for (int sig : signals) {
+    std::string name = sig >= SIGRTMIN ? "SIGRTMIN_" + std::to_string(sig - SIGRTMIN)
+                                       : std::string("SIG") + sigabbrev_np(sig);
+    rows.push_back({.name = name + "_during_a_picture",
+                    .terminal = Terminal::pty,
+                    .attack =
+                        [sig](Scene& s) {
+                          in_picture(s);
+                          send(s, sig);
+                        },
+                    .statuses = ended_by(sig)});
+  }
+  return rows;
+}
+
+// A terminal that stops taking output while the program writes a frame to it: the program
+// blocks in write, and a signal must still end it, or stop it, at once.
+std::vector<Attack> a_terminal_that_stopped_reading() {
+  std::vector<Attack> rows;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    rows.push_back({.name = std::string("SIG") + sigabbrev_np(sig) + "_while_output_is_held",
+                    .terminal = Terminal::pty,
+                    .attack =
+                        [sig](Scene& s) {
+                          at_main_screen(s);
+                          auto& peer = static_cast<PtyScene&>(s).peer();
+                          peer.hold_output();
+                          s.type("3");
+                          ASSERT_TRUE(peer.wait_blocked_writing());
+                          send(s, sig);
+                        },
+                    .statuses = {128 + sig}});
+  }
+  rows.push_back({.name = "SIGTSTP_while_output_is_held",
+                  .terminal = Terminal::pty_job_control,
+                  .attack =
+                      [](Scene& s) {
+                        at_main_screen(s);
+                        auto& peer = static_cast<PtyScene&>(s).peer();
+                        peer.hold_output();
+                        s.type("3");
+                        ASSERT_TRUE(peer.wait_blocked_writing());
+                        send(s, SIGTSTP);
+                        ASSERT_TRUE(peer.wait_state('T'));
+                        EXPECT_EQ(modes_only(peer.modes()), modes_only(s.modes_before()))
+                            << "modes while stopped";
+                        send(s, SIGCONT);
+                        peer.release_output();
+                        ASSERT_TRUE(s.wait_for_picture());
+                        s.type("x");
+                        ASSERT_TRUE(s.wait_for_menu_again());
+                        s.type("6");
+                      },
+                  .statuses = {0}});
+  return rows;
+}
+
+// ---- Stops ------------------------------------------------------------------------------------
+
+std::vector<Attack> stops() {
+  std::vector<Attack> rows;
+  for (bool picture : {false, true}) {
+    std::string where = picture ? "_in_graphics" : "_in_text";
+    // A stop the kernel discards (no job control): the program takes the terminal again at
+    // once, and keys keep coming one at a time, unechoed.
+    rows.push_back({.name = "stop_discarded" + where,
+                    .terminal = Terminal::tmux,
+                    .attack =
+                        [picture](Scene& s) {
+                          if (picture) in_picture(s);
+                          if (!picture) at_main_screen(s);
+                          send(s, SIGTSTP);
+                          // Taken again: a key comes without Enter, and is not echoed.
+                          s.type(picture ? "x" : "3");
+                          if (!picture) {
+                            ASSERT_TRUE(s.wait_for_picture());
+                            s.type("x");
+                          }
+                          ASSERT_TRUE(s.wait_for_menu_again());
+                          s.type("6");
+                        },
+                    .statuses = {0}});
+    // A stop under a shell with job control, and fg.
+    rows.push_back({.name = "stop_and_fg" + where,
+                    .terminal = Terminal::tmux_job_control,
+                    .attack =
+                        [picture](Scene& s) {
+                          if (picture) in_picture(s);
+                          if (!picture) at_main_screen(s);
+                          send(s, SIGTSTP);
+                          ASSERT_TRUE(eventually([&] { return process_state(s.pid()) == 'T'; }));
+                          auto& tmux = static_cast<TmuxScene&>(s).tmux();
+                          ASSERT_TRUE(tmux.wait_for_text("Stopped"));
+                          EXPECT_EQ(tmux.query("#{alternate_on}"), "0\n");
+                          EXPECT_EQ(tmux.query("#{cursor_flag}"), "1\n");
+                          static_cast<TmuxScene&>(s).type_line("fg");
+                          // Drawn again: the shell's lines gone, the picture or the menu back.
+                          ASSERT_TRUE(tmux.wait_for([](const std::string& screen) {
+                            return screen.find("Stopped") == std::string::npos;
+                          }));
+                          if (picture) {
+                            ASSERT_TRUE(s.wait_for_picture());
+                            s.type("x");
+                          }
+                          ASSERT_TRUE(s.wait_for_menu_again());
+                          s.type("6");
+                        },
+                    .statuses = {0}});
+  }
+  return rows;
+}
+
+// ---- The graphics error report ----------------------------------------------------------------
+
+std::vector<Attack> the_report_stays() {
+  auto report_shown = [](const std::string& screen, std::size_t width) {
+    std::vector<std::string> lines = test::screen_lines(screen);
+    std::string error =
+        std::string("Graphics error: Device driver file not found (EGAVGA.BGI)").substr(0, width);
+    return lines.size() > 9 && lines[8] == error && lines[9] == "Press any key to halt:";
+  };
+  return {
+      {.name = "report_through_a_resize",
+       .terminal = Terminal::tmux,
+       .prepare = without_driver,
+       .attack =
+           [report_shown](Scene& s) {
+             at_main_screen(s);
+             s.type("3");
+             auto& tmux = static_cast<TmuxScene&>(s).tmux();
+             ASSERT_TRUE(tmux.wait_for([&](const std::string& x) { return report_shown(x, 80); }));
+             // The window narrower: the program draws its screen again, clipped, report and all.
+             tmux.resize(40, 20);
+             ASSERT_TRUE(tmux.wait_for([&](const std::string& x) { return report_shown(x, 40); }))
+                 << tmux.capture();
+             EXPECT_EQ(tmux.cursor(), std::make_pair(22, 9));
+             s.type("x");
+           },
+       .statuses = {1}},
+      {.name = "report_through_a_stop_and_fg",
+       .terminal = Terminal::tmux_job_control,
+       .prepare = without_driver,
+       .attack =
+           [report_shown](Scene& s) {
+             at_main_screen(s);
+             s.type("3");
+             auto& tmux = static_cast<TmuxScene&>(s).tmux();
+             ASSERT_TRUE(tmux.wait_for([&](const std::string& x) { return report_shown(x, 80); }));
+             send(s, SIGTSTP);
+             ASSERT_TRUE(tmux.wait_for_text("Stopped"));
+             static_cast<TmuxScene&>(s).type_line("fg");
+             ASSERT_TRUE(tmux.wait_for([&](const std::string& x) {
+               return x.find("Stopped") == std::string::npos && report_shown(x, 80);
+             })) << tmux.capture();
+             EXPECT_EQ(tmux.cursor(), std::make_pair(22, 9));
+             s.type("x");
+           },
+       .statuses = {1}},
+  };
+}
+
+// ---- The recording folder ---------------------------------------------------------------------
+
+// A file that must never be written through the recording.
+const std::string kVictimText = "not for the recording\n";
+
+void plant_victim(Scene& s) { s.dir().write("victim", kVictimText); }
+
+void victim_untouched(Scene& s) { EXPECT_EQ(s.dir().read("victim"), kVictimText); }
+
+Launch recording_to(Scene& s, Launch launch) {
+  launch.env["CPOINT_RECORD"] = s.file("rec");
+  launch.redirections += " 2> err.txt";
+  return launch;
+}
+
+std::vector<Attack> recording_folder_attacks() {
+  auto refused = [](const std::string& what) {
+    return [what](Scene& s) {
+      std::string err = err_of(s);
+      expect_one_clean_line(err);
+      EXPECT_NE(err.find("already holds a recording (" + what + ")"), std::string::npos) << err;
+    };
+  };
+  auto planted = [](const std::function<void(const std::string& path)>& plant) {
+    return [plant](Scene& s, Launch& launch) {
+      plant_victim(s);
+      fs::create_directory(s.file("rec"));
+      plant(s.file("rec"));
+      launch = recording_to(s, launch);
+    };
+  };
+  // Planted while the program runs, after its first snapshot: the third file it makes.
+  auto planted_later = [](const std::function<void(const std::string& path)>& plant) {
+    return [plant](Scene& s) {
+      at_main_screen(s);
+      ASSERT_TRUE(eventually([&] { return fs::exists(s.file("rec/0001.txt")); }));
+      plant(s.file("rec/0002.png"));
+      three_then_six(s);
+    };
+  };
+  auto reported_once = [](const std::string& reason) {
+    return [reason](Scene& s) {
+      std::string err = err_of(s);
+      expect_one_clean_line(err);
+      EXPECT_NE(err.find("the recording stops here: cannot write " + s.file("rec/0002.png") + ": " +
+                         reason),
+                std::string::npos)
+          << err;
+    };
+  };
+  return {
+      {.name = "trace_planted_as_a_link",
+       .prepare = planted(
+           [](const std::string& rec) { fs::create_symlink("../victim", rec + "/trace.txt"); }),
+       .statuses = {2},
+       .check =
+           [refused](Scene& s) {
+             refused("trace.txt")(s);
+             victim_untouched(s);
+           }},
+      {.name = "snapshot_planted_as_a_link",
+       .prepare = planted(
+           [](const std::string& rec) { fs::create_symlink("../victim", rec + "/0001.txt"); }),
+       .statuses = {2},
+       .check =
+           [refused](Scene& s) {
+             refused("0001.txt")(s);
+             victim_untouched(s);
+           }},
+      {.name = "trace_planted_as_a_fifo",
+       .prepare =
+           planted([](const std::string& rec) { mkfifo((rec + "/trace.txt").c_str(), 0666); }),
+       .statuses = {2},
+       .check = refused("trace.txt")},
+      {.name = "an_earlier_recording",
+       .prepare = planted([](const std::string& rec) {
+         std::ofstream(rec + "/trace.txt") << "text 80 25\nkey 54\n";
+         std::ofstream(rec + "/0001.txt") << "cursor 1 1\n";
+       }),
+       .statuses = {2},
+       .check =
+           [](Scene& s) {
+             EXPECT_EQ(s.dir().read("rec/trace.txt"), "text 80 25\nkey 54\n");
+             EXPECT_EQ(s.dir().read("rec/0001.txt"), "cursor 1 1\n");
+             EXPECT_FALSE(fs::exists(s.file("rec/0002.png")));
+             EXPECT_NE(err_of(s).find("already holds a recording"), std::string::npos);
+           }},
+      {.name = "link_planted_while_recording",
+       .prepare =
+           [](Scene& s, Launch& launch) {
+             plant_victim(s);
+             launch = recording_to(s, launch);
+           },
+       .attack =
+           planted_later([](const std::string& path) { fs::create_symlink("../victim", path); }),
+       .statuses = {3},
+       .check =
+           [reported_once](Scene& s) {
+             reported_once("File exists")(s);
+             victim_untouched(s);
+             EXPECT_TRUE(fs::is_symlink(s.file("rec/0002.png")));
+             EXPECT_FALSE(fs::exists(s.file("rec/0003.txt"))) << "the recording stopped";
+           }},
+      {.name = "fifo_planted_while_recording",
+       .prepare = [](Scene& s, Launch& launch) { launch = recording_to(s, launch); },
+       .attack = planted_later([](const std::string& path) { mkfifo(path.c_str(), 0666); }),
+       .statuses = {3},
+       .check =
+           [reported_once](Scene& s) {
+             reported_once("File exists")(s);
+             EXPECT_TRUE(fs::is_fifo(s.file("rec/0002.png")));
+           }},
+  };
+}
+
+// A disk that fills up while recording: reported once, the files left whole, status 3.
+Attack a_full_disk() {
+  return {
+      .name = "recording_on_a_full_disk",
+      .prepare =
+          [](Scene& s, Launch& launch) {
+            if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+            fs::create_directory(s.file("rec"));
+            ASSERT_EQ(mount("tmpfs", s.file("rec").c_str(), "tmpfs", 0, "size=24k"), 0)
+                << strerror(errno);
+            s.undo_afterwards([path = s.file("rec")] { umount(path.c_str()); });
+            launch.env["CPOINT_RECORD"] = s.file("rec");
+            launch.redirections = "2> err.txt";
+          },
+      .attack =
+          [](Scene& s) {
+            at_main_screen(s);
+            s.type("3x3x3x3x3x6");  // a snapshot at every key wait
+          },
+      .statuses = {3},
+      .check =
+          [](Scene& s) {
+            std::string err = err_of(s);
+            expect_one_clean_line(err);
+            EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+            // Every snapshot that is there is whole: the one that did not fit was removed.
+            int snapshots = 0;
+            for (const auto& entry : fs::directory_iterator(s.file("rec"))) {
+              std::string path = entry.path().string();
+              if (entry.path().extension() == ".png") {
+                EXPECT_EQ(test::read_png_rgb(path).width, 640) << path;
+                ++snapshots;
+              } else if (entry.path().filename() != "trace.txt") {
+                std::string text = read_file(path);
+                EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 25 + 25) << path;
+                ++snapshots;
+              }
+            }
+            EXPECT_GE(snapshots, 1);
+          },
+  };
+}
+
+// ---- Limits and closed streams ----------------------------------------------------------------
+
+std::vector<Attack> limits_and_streams() {
+  std::vector<Attack> rows;
+  // A file size limit below one snapshot: the kernel's SIGXFSZ ends the program, which gives
+  // the terminal back first.
+  rows.push_back({.name = "recording_under_a_file_size_limit",
+                  .prepare =
+                      [](Scene& s, Launch& launch) {
+                        launch = recording_to(s, launch);
+                        launch.before = "ulimit -f 4";
+                      },
+                  .attack = at_main_screen,
+                  .statuses = {128 + SIGXFSZ}});
+  // Memory for the video memory, but not for the picture shown of it: nothing is shown, and the
+  // menu goes on. The limit is what the program uses at its menu, and a megabyte more.
+  rows.push_back(
+      {.name = "memory_for_the_screen_but_not_its_picture",
+       .terminal = Terminal::pty,
+       .prepare =
+           [](Scene& s, Launch& launch) {
+             if (kSanitized)
+               GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+             launch.env["CPOINT_GRAPHICS"] = "sixel";
+             launch.width_px = 2560;  // room for a picture four times the screen
+             launch.height_px = 1920;
+             long menu_kib = 0;
+             {
+               test::PtyOptions probe;
+               probe.argv = {kProgram};
+               probe.env = {{"CPOINT_GRAPHICS", "sixel"}, {"TERM", kPtyTerm}};
+               probe.cwd = s.dir().path();
+               test::PtyPeer peer(probe);
+               ASSERT_TRUE(peer.wait_for_output("Exit"));
+               std::istringstream status(
+                   read_file("/proc/" + std::to_string(peer.pid()) + "/status"));
+               for (std::string line; std::getline(status, line);)
+                 if (line.rfind("VmPeak:", 0) == 0) menu_kib = std::stol(line.substr(7));
+               peer.type("6");
+               peer.wait_exit();
+             }
+             ASSERT_GT(menu_kib, 0);
+             launch.argv = {"/bin/sh", "-c",
+                            "ulimit -v " + std::to_string(menu_kib + 1024) + "; exec \"$0\"",
+                            kProgram};
+           },
+       .attack =
+           [](Scene& s) {
+             at_main_screen(s);
+             s.type("3");
+             ASSERT_TRUE(s.wait_for_text(kEnterAlternate));
+             s.type("x");
+             ASSERT_TRUE(s.wait_for_text(kLeaveAlternate));
+             s.type("1");  // again: the next picture is tried anew
+             s.type("x");
+             s.type("6");
+           },
+       .statuses = {0}});
+  // Closed at start: the descriptor is /dev/null, and the recording's files come after it.
+  for (int fd : {0, 1, 2}) {
+    rows.push_back({.name = "descriptor_" + std::to_string(fd) + "_closed",
+                    .prepare =
+                        [fd](Scene& s, Launch& launch) {
+                          without_driver(s, launch);
+                          launch.env["CPOINT_RECORD"] = s.file("rec");
+                          launch.redirections = std::to_string(fd) + ">&-";
+                        },
+                    .attack =
+                        [fd](Scene& s) {
+                          at_main_screen(s);
+                          std::string fds = "/proc/" + std::to_string(s.pid()) + "/fd/";
+                          EXPECT_EQ(fs::read_symlink(fds + std::to_string(fd)), "/dev/null");
+                          for (const auto& entry : fs::directory_iterator(fds)) {
+                            fs::path target = fs::read_symlink(entry.path());
+                            if (target.filename() == "trace.txt") {
+                              EXPECT_GT(std::stoi(entry.path().filename()), 2);
+                            }
+                          }
+                          // The report of a missing driver goes where standard output is, never to
+                          // the trace.
+                          s.type("3");
+                          ASSERT_TRUE(eventually([&] {
+                            return s.dir().read("rec/trace.txt").find("error -3") !=
+                                   std::string::npos;
+                          }));
+                          s.type("x");
+                        },
+                    .statuses = {1},
+                    .check =
+                        [](Scene& s) {
+                          std::istringstream trace(s.dir().read("rec/trace.txt"));
+                          for (std::string line; std::getline(trace, line);)
+                            EXPECT_TRUE(line.rfind("text ", 0) == 0 || line.rfind("key ", 0) == 0 ||
+                                        line.rfind("error ", 0) == 0)
+                                << line;
+                        }});
+  }
+  // The program's report into a pipe whose reader has gone: SIGPIPE ends it, terminal given back.
+  rows.push_back({.name = "report_into_a_closed_pipe",
+                  .prepare =
+                      [](Scene& s, Launch& launch) {
+                        without_driver(s, launch);
+                        launch.redirections = "| bash -c 'echo $$ > reader; exec true'";
+                      },
+                  .attack =
+                      [](Scene& s) {
+                        at_main_screen(s);
+                        ASSERT_TRUE(eventually([&] {
+                          std::string reader = s.dir().read("reader");
+                          return !reader.empty() && gone(std::stoi(reader));
+                        }));
+                        s.type("3");
+                      },
+                  .statuses = {128 + SIGPIPE}});
+  return rows;
+}
+
+// ---- Terminals far too large, and a stack overflow --------------------------------------------
+
+std::vector<Attack> sizes_and_stack() {
+  std::vector<Attack> rows;
+  for (unsigned short side : {65535, 10000}) {
+    rows.push_back(
+        {.name = "a_window_of_" + std::to_string(side) + "_by_" + std::to_string(side),
+         .terminal = Terminal::pty,
+         .prepare =
+             [side](Scene&, Launch& launch) {
+               launch.cols = launch.rows = side;
+               // On a machine of 1 GiB: the screen fits in it, as every text mode does.
+               if (!kSanitized)
+                 launch.argv = {"/bin/sh", "-c", "ulimit -v 1048576; exec \"$0\"", kProgram};
+             },
+         .attack = three_then_six,
+         .statuses = {0}});
+  }
+  rows.push_back({.name = "a_stack_overflow_in_graphics",
+                  .terminal = Terminal::pty,
+                  .prepare = [](Scene&, Launch& launch) { launch.argv = {kOverflowProbe}; },
+                  .attack =
+                      [](Scene& s) {
+                        ASSERT_TRUE(s.wait_for_text(kEnterAlternate));
+                        s.type("o");
+                      },
+                  .statuses = kSanitized ? std::set<int>{134, 1} : std::set<int>{128 + SIGSEGV}});
+  return rows;
+}
+
+// ---- Values made of escape sequences ----------------------------------------------------------
+
+std::vector<Attack> hostile_values() {
+  const std::string escapes =
+      "\x1b]0;owned\x07\x1b[2J\x9b"
+      "31m\xc2\x9b"
+      "32m";
+  auto refused_with = [](const std::string& words) {
+    return [words](Scene& s) {
+      std::string err = err_of(s);
+      expect_one_clean_line(err);
+      EXPECT_NE(err.find(words), std::string::npos) << err;
+    };
+  };
+  return {
+      {.name = "a_setting_of_escapes_and_100_KB",
+       .prepare =
+           [escapes](Scene&, Launch& launch) {
+             launch.env["CPOINT_GRAPHICS"] = escapes + std::string(100'000, 'x');
+             launch.redirections = "2> err.txt";
+           },
+       .statuses = {2},
+       .check = refused_with("CPOINT_GRAPHICS must be auto, kitty, sixel or blocks, not")},
+      {.name = "a_recording_folder_of_escapes",
+       .prepare =
+           [escapes](Scene& s, Launch& launch) {
+             launch.env["CPOINT_RECORD"] = s.file("missing/" + escapes + "/rec");
+             launch.redirections = "2> err.txt";
+           },
+       .statuses = {2},
+       .check = refused_with("cannot make the recording folder")},
+      {.name = "a_program_name_of_escapes",
+       .prepare =
+           [escapes](Scene&, Launch& launch) {
+             launch.argv = {"/bin/bash", "-c", "exec -a \"$0\" " + quoted(kProgram), escapes};
+             launch.env["CPOINT_ADAPTER"] = escapes;
+             launch.redirections = "2> err.txt";
+           },
+       .statuses = {2},
+       .check = refused_with("CPOINT_ADAPTER must be")},
+  };
+}
+
+std::vector<Attack> all_attacks() {
+  std::vector<Attack> all;
+  for (auto part :
+       {every_ending_signal(), a_terminal_that_stopped_reading(), stops(), the_report_stays(),
+        recording_folder_attacks(), limits_and_streams(), sizes_and_stack(), hostile_values()})
+    all.insert(all.end(), part.begin(), part.end());
+  all.push_back(a_full_disk());
+  return all;
+}
+
+class Attacks : public testing::TestWithParam<Attack> {};
+
+TEST_P(Attacks, EndsAsItShouldAndGivesTheTerminalBack) {
+  const Attack& a = GetParam();
+  std::unique_ptr<Scene> scene = make_scene(a.terminal);
+  Launch launch;
+  if (a.prepare) a.prepare(*scene, launch);
+  if (IsSkipped() || HasFatalFailure()) return;
+  scene->start(launch);
+  if (a.attack) a.attack(*scene);
+  std::optional<int> status = scene->finish();
+  ASSERT_TRUE(status.has_value()) << "it did not end";
+  EXPECT_TRUE(a.statuses.count(*status)) << "status " << *status;
+  EXPECT_EQ(modes_only(scene->modes_after()), modes_only(scene->modes_before()));
+  EXPECT_TRUE(scene->normal_screen_back());
+  if (a.check) a.check(*scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Attacks, testing::ValuesIn(all_attacks()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "support/pty_peer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/process.h"
+
+extern char** environ;
+
+namespace test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls `done` every few milliseconds until it holds or the time is up.
+template <typename Done>
+bool poll_until(Done done, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string read_proc(pid_t pid, const char* what) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int status_of(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+[[noreturn]] void exec_program(const std::vector<char*>& argv, const std::vector<char*>& envp) {
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+PtyPeer::PtyPeer(const PtyOptions& options) {
+  winsize ws{options.rows, options.cols, options.width_px, options.height_px};
+  char name[128];
+  if (openpty(&master_, &slave_, name, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  slave_path_ = name;
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  modes_at_start_ = modes();
+  if (!options.argv.empty()) start(options);
+  reader_ = std::thread([this] { read_output(); });
+}
+
+void PtyPeer::start(const PtyOptions& options) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (options.env.count(entry.substr(0, entry.find('='))) == 0) env_strings.push_back(entry);
+  }
+  for (const auto& [key, value] : options.env) env_strings.push_back(key + '=' += value);
+  std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = options.argv;
+  std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int pid_pipe[2];
+  if (pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (!options.job_control) {
+      pid_t self = getpid();
+      ssize_t ignored = write(pid_pipe[1], &self, sizeof self);
+      (void)ignored;
+      exec_program(argv, envp);
+    }
+    // The shell: the program in a process group of its own, in the foreground, waited for.
+    signal(SIGTTOU, SIG_IGN);
+    pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(0, getpid());
+      exec_program(argv, envp);
+    }
+    setpgid(program, program);
+    tcsetpgrp(0, program);
+    ssize_t ignored = write(pid_pipe[1], &program, sizeof program);
+    (void)ignored;
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(status_of(status));
+  }
+  close(pid_pipe[1]);
+  waited_ = child;
+  if (read(pid_pipe[0], &program_, sizeof program_) != sizeof program_) program_ = -1;
+  close(pid_pipe[0]);
+}
+
+PtyPeer::~PtyPeer() {
+  release_output();
+  if (program_ > 0 && !status_) {
+    kill(program_, SIGKILL);
+    wait_exit(5'000);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  reader_.join();
+  close(master_);
+  close(slave_);
+}
+
+void PtyPeer::read_output() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buffer[65536];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_.append(buffer, static_cast<std::size_t>(n));
+    changed_.notify_all();
+  }
+}
+
+void PtyPeer::type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PtyPeer::hold_output() { tcflow(slave_, TCOOFF); }
+void PtyPeer::release_output() { tcflow(slave_, TCOON); }
+
+int PtyPeer::open_near_end() const { return fcntl(slave_, F_DUPFD_CLOEXEC, 0); }
+
+std::string PtyPeer::output() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return output_;
+}
+
+std::string PtyPeer::output_once_quiet(int quiet_ms) const {
+  std::size_t seen = std::string::npos;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (output_.size() == seen) return output_;
+    seen = output_.size();
+  }
+}
+
+bool PtyPeer::wait_for_output(std::string_view text, std::size_t from, int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    return output_.size() > from && output_.find(text, from) != std::string::npos;
+  });
+}
+
+bool PtyPeer::wait_blocked_writing(int timeout_ms) const {
+  // The system call it is in, by number: 1 is write on this machine's processors.
+  return poll_until([this] { return read_proc(program_, "syscall").rfind("1 ", 0) == 0; },
+                    timeout_ms);
+}
+
+bool PtyPeer::wait_state(char state, int timeout_ms) const {
+  return poll_until(
+      [this, state] {
+        std::string stat = read_proc(program_, "stat");
+        std::size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == state;
+      },
+      timeout_ms);
+}
+
+std::optional<int> PtyPeer::wait_exit(int timeout_ms) {
+  if (status_ || waited_ < 0) return status_;
+  int status = 0;
+  bool ended =
+      poll_until([&] { return waitpid(waited_, &status, WNOHANG) == waited_; }, timeout_ms);
+  if (ended) status_ = status_of(status);
+  return status_;
+}
+
+std::string PtyPeer::modes() const {
+  ProcessOptions options;
+  options.argv = {"/usr/bin/stty", "-a", "-F", slave_path_};
+  options.detach = false;  // a session leader would take the terminal as its own
+  return run_process(options).out;
+}
+
+}  // namespace test
