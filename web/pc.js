@@ -33,6 +33,7 @@ class PcRun {
     const run = this;
     const config = {
       pc: this,
+      thisProgram: 'cpoint-demo',  // the name the program's messages start with
       noInitialRun: false,
       preRun: [module => {
         run.module = module;  // main runs, and waits for keys, before the factory's promise settles
