@@ -98,7 +98,7 @@ class Machine {
   std::optional<Framebuffer> framebuffer_;  // held in place: every pixel reaches it
   GraphicsLibraryState graphics_library_;
   std::unique_ptr<ConsoleStream> console_out_;  // standard output, while it is the console
-  bool stderr_on_display_;
+  bool stderr_on_display_;                      // standard error is the screen the display shows
   bool shut_down_ = false;
 };
 
