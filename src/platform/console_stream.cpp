@@ -1,60 +1,63 @@
+// Standard output as the console on Linux: stdout is, while the console lasts, a C stream whose
+// bytes go into the text screen.
 #include "platform/console_stream.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 namespace platform {
+namespace {
 
-std::unique_ptr<ConsoleStream> ConsoleStream::open(TextScreen& screen, int fd) {
-  std::unique_ptr<ConsoleStream> stream(new ConsoleStream(screen, fd));
-  cookie_io_functions_t functions{};
-  functions.write = &ConsoleStream::write;
-  stream->file_ = fopencookie(stream.get(), "w", functions);
-  if (stream->file_ == nullptr) return nullptr;
-  std::setvbuf(stream->file_, nullptr, _IONBF, 0);
-  return stream;
-}
+class CookieConsoleStream final : public ConsoleStream {
+ public:
+  explicit CookieConsoleStream(TextScreen& screen) : screen_(screen) {}
+  ~CookieConsoleStream() override {
+    if (file_ == nullptr) return;
+    if (stdout == file_) stdout = saved_stdout_;
+    std::fclose(file_);
+  }
+  CookieConsoleStream(const CookieConsoleStream&) = delete;
+  CookieConsoleStream& operator=(const CookieConsoleStream&) = delete;
 
-ConsoleStream::~ConsoleStream() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+  bool take_standard_output() {
+    cookie_io_functions_t functions{};
+    functions.write = &CookieConsoleStream::write;
+    file_ = fopencookie(this, "w", functions);
+    if (file_ == nullptr) return false;
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    std::fflush(stdout);  // what was written before goes where it was meant to
+    saved_stdout_ = stdout;
+    stdout = file_;
+    return true;
+  }
 
-ssize_t ConsoleStream::write(void* cookie, const char* data, std::size_t size) {
-  auto* stream = static_cast<ConsoleStream*>(cookie);
-  std::string_view bytes(data, size);
-  if (stream->screen_ == nullptr) {
-    // The terminal is the shell's again, and adds the CR to each LF itself.
-    while (!bytes.empty()) {
-      ssize_t n = ::write(stream->fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return -1;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+ private:
+  static ssize_t write(void* cookie, const char* data, std::size_t size) {
+    TextScreen& screen = static_cast<CookieConsoleStream*>(cookie)->screen_;
+    std::string_view bytes(data, size);
+    // The C library's text mode: a line ends in CR LF on the PC.
+    for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
+      screen.teletype(bytes.substr(0, lf));
+      screen.teletype("\r\n");
+      bytes.remove_prefix(lf + 1);
     }
+    screen.teletype(bytes);
     return static_cast<ssize_t>(size);
   }
-  // The C library's text mode: a line ends in CR LF on the PC.
-  for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
-    stream->screen_->teletype(bytes.substr(0, lf));
-    stream->screen_->teletype("\r\n");
-    bytes.remove_prefix(lf + 1);
-  }
-  stream->screen_->teletype(bytes);
-  return static_cast<ssize_t>(size);
-}
 
-bool is_same_terminal(int fd, int tty_fd) {
-  if (!isatty(fd)) return false;
-  // /dev/tty has a device number of its own; the terminal behind it tells its real one.
-  unsigned int a = 0;
-  unsigned int b = 0;
-  if (ioctl(fd, TIOCGDEV, &a) == 0 && ioctl(tty_fd, TIOCGDEV, &b) == 0) return a == b;
-  struct stat sa {};
-  struct stat sb {};
-  return fstat(fd, &sa) == 0 && fstat(tty_fd, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+  TextScreen& screen_;
+  std::FILE* file_ = nullptr;
+  std::FILE* saved_stdout_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleStream> ConsoleStream::take_standard_output(TextScreen& screen) {
+  auto stream = std::make_unique<CookieConsoleStream>(screen);
+  if (!stream->take_standard_output()) return nullptr;
+  return stream;
 }
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 #include "platform/driver_file.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "platform/crc32.h"
 
 namespace platform {
 namespace {
@@ -17,10 +17,6 @@ constexpr std::size_t kPaletteBytes = 48;
 constexpr std::size_t kChecksumBytes = 4;
 constexpr std::size_t kMaxModes = 16;
 constexpr int kMaxSidePx = 4096;
-
-std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
-}
 
 void put16(std::vector<std::uint8_t>& out, unsigned v) {
   out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -54,7 +50,7 @@ std::vector<std::uint8_t> encode_driver_file(const DriverContents& contents) {
     out.push_back(c.g);
     out.push_back(c.b);
   }
-  std::uint32_t crc = crc_of(out);
+  std::uint32_t crc = crc32_of(out);
   for (int shift = 0; shift < 32; shift += 8)
     out.push_back(static_cast<std::uint8_t>(crc >> shift));
   return out;
@@ -74,7 +70,7 @@ DriverDecodeResult decode_driver_file(std::span<const std::uint8_t> bytes,
   std::size_t mode_count = p[19];
   std::size_t expected = kHeaderBytes + mode_count * kModeBytes + kPaletteBytes + kChecksumBytes;
   if (mode_count == 0 || mode_count > kMaxModes || bytes.size() != expected) return result;
-  if (get32(p + expected - kChecksumBytes) != crc_of(bytes.first(expected - kChecksumBytes)))
+  if (get32(p + expected - kChecksumBytes) != crc32_of(bytes.first(expected - kChecksumBytes)))
     return result;
 
   const char* name = reinterpret_cast<const char*>(p + 10);

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +33,11 @@ class Machine {
     std::unique_ptr<Display> display;  // none: nothing is shown
     std::unique_ptr<KeySource> keys;
     std::unique_ptr<Recorder> recorder;  // none: nothing is recorded
+    // Standard output is the console: what the program prints is written into the text screen.
+    bool standard_output_on_screen = false;
+    // Standard error is the screen the display shows: a report there is drawn over by the next
+    // screen.
+    bool standard_error_on_screen = false;
   };
 
   explicit Machine(Hardware hardware);
@@ -69,16 +73,13 @@ class Machine {
 
   // The status of a run that would have ended with 0 but whose recording stopped short.
   static constexpr int kIncompleteRecordingStatus = 3;
-
-  // Standard output, where it is the terminal the display shows, written into the text screen
-  // from now on (`tty_fd` is that terminal).
-  void use_as_console(int tty_fd);
-  // Standard output written into the text screen from now on: the window is the console.
-  void write_standard_output_to_screen();
+  // The PC's part in the end of the process, however it ends through exit(): the shutdown, once.
+  // Returns the status to end with: `status`, or kIncompleteRecordingStatus for a run that would
+  // end with 0 but whose recording stopped short.
+  static int shut_down_at_exit(int status);
 
  private:
   static Machine& boot();
-  static void shut_down_at_exit(int status, void*);
 
   static inline Machine* instance_ = nullptr;  // the one PC of this process
 
@@ -88,7 +89,6 @@ class Machine {
   // have shown is not shown, and the program goes on.
   template <typename Call>
   void on_display(Call call);
-  void restore_standard_output();
 
   AdapterKind adapter_;
   std::unique_ptr<Display> display_;
@@ -97,10 +97,8 @@ class Machine {
   Keyboard keyboard_;
   std::optional<Framebuffer> framebuffer_;  // held in place: every pixel reaches it
   GraphicsLibraryState graphics_library_;
-  // Standard output as the console, and the stream it stood for before.
-  std::unique_ptr<ConsoleStream> console_out_;
-  std::FILE* saved_stdout_ = nullptr;
-  bool stderr_on_display_ = false;  // standard error is the terminal the display shows
+  std::unique_ptr<ConsoleStream> console_out_;  // standard output, while it is the console
+  bool stderr_on_display_;                      // standard error is the screen the display shows
   bool shut_down_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,17 @@ void write_all_to(int fd, std::string_view bytes) {
       return;  // the terminal hung up, or the descriptor is gone
     }
   }
+}
+
+bool is_same_terminal(int fd, int tty_fd) {
+  if (!isatty(fd)) return false;
+  // /dev/tty has a device number of its own; the terminal behind it tells its real one.
+  unsigned int a = 0;
+  unsigned int b = 0;
+  if (ioctl(fd, TIOCGDEV, &a) == 0 && ioctl(tty_fd, TIOCGDEV, &b) == 0) return a == b;
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(fd, &sa) == 0 && fstat(tty_fd, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace platform

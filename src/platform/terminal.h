@@ -56,4 +56,7 @@ class Terminal {
 // The same loop for any descriptor.
 void write_all_to(int fd, std::string_view bytes);
 
+// Whether `fd` is the same terminal as `tty_fd` (which may be /dev/tty itself).
+bool is_same_terminal(int fd, int tty_fd);
+
 }  // namespace platform

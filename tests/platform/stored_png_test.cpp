@@ -1,0 +1,51 @@
+// The web page's PNG encoder, which stores its image data uncompressed, written into a file as a
+// snapshot is and read back with libpng.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/driver_file.h"
+#include "platform/png_encoder.h"
+#include "platform/png_writer.h"
+#include "support/png_file.h"
+#include "support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+TEST(StoredPng, ReadsBackAsTheFramebufferInItsShownColours) {
+  // 640 × 480 fills several stored blocks of at most 65535 bytes; 1 × 1 fills one.
+  for (auto [width, height] : {std::pair{640, 480}, std::pair{1, 1}, std::pair{640, 350}}) {
+    Framebuffer framebuffer(width, height, standard_egavga_driver().palette);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) framebuffer.put(x, y, (x / 7 + y / 3) % 16);
+    framebuffer.set_background(6);
+    test::TempDir dir;
+    const std::string path = dir.file("picture.png");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(write_png(fd, framebuffer));
+    ASSERT_EQ(close(fd), 0);
+
+    test::RgbPicture picture = test::read_png_rgb(path);
+    ASSERT_EQ(picture.width, width);
+    ASSERT_EQ(picture.height, height);
+    const Palette shown = framebuffer.shown_colors();
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Rgb c = shown[framebuffer.at(x, y)];
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        ASSERT_EQ((Rgb{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]}), c)
+            << width << " × " << height << " at (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+TEST(StoredPng, APictureWithNoPixelsIsNoPng) {
+  EXPECT_TRUE(encode_png(PixelView{}, standard_egavga_driver().palette).empty());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,135 @@
+// The PC on the page: one run of the program with its canvas, its keyboard and its file system.
+// This is the page's half of the web device; the program's half (web_page.cpp) calls it as
+// Module.pc. A run ends when the program ends, or when the page stops it to start another.
+'use strict';
+
+// The modifier bits of a key event, as web_page.cpp unpacks them.
+const kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16;
+// The answers of a wait, as web_page.cpp reads them.
+const kWokeByKey = 0, kWokeByTime = 1, kWokeByStop = 2;
+
+// The PC's current folder, where the graphics library looks for its driver file, and the folder
+// of the recording that the teacher's view reads.
+const kCurrentFolder = '/pc';
+const kRecordingFolder = '/recording';
+
+class PcRun {
+  // options: adapter ('vga', 'ega' or 'none'), driverFile (its bytes, or null to leave it out),
+  // and what the page hears: onKeyWait(run), onExit(status), onMessage(text).
+  constructor(canvas, options) {
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d');
+    this.options = options;
+    this.keys = [];
+    this.wakeUp = null;
+    this.timer = null;
+    this.stopped = false;
+    this.ended = false;
+    this.module = null;
+    this.errorLine = [];
+  }
+
+  async start() {
+    const run = this;
+    const config = {
+      pc: this,
+      thisProgram: 'cpoint-demo',  // the name the program's messages start with
+      noInitialRun: false,
+      preRun: [module => {
+        run.module = module;  // main runs, and waits for keys, before the factory's promise settles
+        module.FS.init(() => null, byte => module._cpoint_console_byte(byte),
+                       byte => run.errorByte(byte));
+        module.FS.mkdir(kCurrentFolder);
+        if (run.options.driverFile)
+          module.FS.writeFile(kCurrentFolder + '/EGAVGA.BGI', run.options.driverFile);
+        module.FS.chdir(kCurrentFolder);
+        module.ENV.CPOINT_RECORD = kRecordingFolder;
+        if (run.options.adapter && run.options.adapter !== 'vga')
+          module.ENV.CPOINT_ADAPTER = run.options.adapter;
+      }],
+      onExit: status => run.exited(status),
+      onAbort: what => run.options.onMessage(`The program stopped: ${what}`),
+      print: text => run.options.onMessage(text),
+      printErr: text => run.options.onMessage(text),
+    };
+    await createCpointDemo(config);
+  }
+
+  // The page has caught a key on the PC's screen.
+  keyDown(event) {
+    if (this.ended) return;
+    let modifiers = 0;
+    // AltGr of the European layouts types characters: it is neither Ctrl nor Alt to the PC.
+    const altGraph = event.getModifierState('AltGraph');
+    if (event.shiftKey) modifiers |= kShift;
+    if (event.ctrlKey && !altGraph) modifiers |= kCtrl;
+    if (event.altKey && !altGraph) modifiers |= kAlt;
+    if (event.getModifierState('CapsLock')) modifiers |= kCapsLock;
+    if (event.getModifierState('NumLock')) modifiers |= kNumLock;
+    // A key's name is its text when it types one character ("a", "3", "é"), else a word.
+    const typed = Array.from(event.key).length === 1 ? event.key : '';
+    this.keys.push({code: event.code, typed, modifiers});
+    this.wake(kWokeByKey);
+  }
+
+  // No key will come again: the waiting program ends as when a keyboard's input ends.
+  stop() {
+    this.stopped = true;
+    this.wake(kWokeByStop);
+  }
+
+  // The canvas has been given another size: the program draws it all again.
+  relaidOut() { this.wake(kWokeByTime); }
+
+  readRecording(name) {
+    try {
+      return this.module.FS.readFile(`${kRecordingFolder}/${name}`, {encoding: 'utf8'});
+    } catch (e) {
+      return '';  // not made yet
+    }
+  }
+
+  // --- What web_page.cpp calls.
+
+  show(image, x, y, width, height) { this.context.putImageData(image, 0, 0, x, y, width, height); }
+
+  nextKey() { return this.keys.shift() || null; }
+
+  wait(timeoutMs, wakeUp) {
+    if (this.keys.length > 0) return wakeUp(kWokeByKey);
+    if (this.stopped) return wakeUp(kWokeByStop);
+    this.wakeUp = wakeUp;
+    if (timeoutMs >= 0) this.timer = setTimeout(() => this.wake(kWokeByTime), timeoutMs);
+  }
+
+  keyWait() { this.options.onKeyWait(this); }
+
+  // ---
+
+  wake(why) {
+    const wakeUp = this.wakeUp;
+    if (!wakeUp) return;
+    this.wakeUp = null;
+    clearTimeout(this.timer);
+    try {
+      wakeUp(why);
+    } catch (e) {
+      // exit() ends the program by unwinding it with this: the run is over, as onExit has heard.
+      if (e.name !== 'ExitStatus') throw e;
+    }
+  }
+
+  exited(status) {
+    this.ended = true;
+    this.options.onExit(status);
+  }
+
+  errorByte(byte) {
+    if (byte === 10) {
+      this.options.onMessage(new TextDecoder().decode(new Uint8Array(this.errorLine)));
+      this.errorLine = [];
+    } else if (byte !== null) {
+      this.errorLine.push(byte);
+    }
+  }
+}
