@@ -17,7 +17,7 @@ namespace platform {
   F(SDL_GetError)                   \
   F(SDL_GetDisplayUsableBounds)     \
   F(SDL_CreateWindow)               \
-  F(SDL_DestroyWindow)              \
+  F(SDL_HideWindow)                 \
   F(SDL_StartTextInput)             \
   F(SDL_GetTicks64)                 \
   F(SDL_PollEvent)                  \

@@ -128,12 +128,14 @@ void WindowDisplay::leave_graphics() { handle_pending_events(); }
 
 void WindowDisplay::shutdown(TextScreen&) { close_window(); }
 
+// The window goes with the process: the desktop closes it when the program's connections to it
+// close. SDL is not taken down first, because SDL wakes its own wait by a message sent to the
+// window over a second connection, and the desktop may take that message after a window
+// destroyed on the first: the error it then reports would end the program with status 1.
 void WindowDisplay::close_window() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (shadow_ != nullptr) sdl_.SDL_FreeSurface(shadow_);
-  sdl_.SDL_DestroyWindow(window_);
-  sdl_.SDL_Quit();
+  sdl_.SDL_HideWindow(window_);
 }
 
 KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int timeout_ms) {
