@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     bench::menu_figures(table);
     bench::picture_figures(table);
     bench::window_figures(table);
+    bench::web_figures(table);
     bench::run_benchmarks();
     bench::frame_figures(table);
     bench::pixel_figures(table);

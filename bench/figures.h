@@ -22,6 +22,8 @@ void process_figures(Table& table);
 // The window on an X display of its own: key to frame presented, and a menu pass's processor
 // time, beside the same keys in the terminal.
 void window_figures(Table& table);
+// The web page in headless Chromium: what it loads, and the time to its first screen.
+void web_figures(Table& table);
 
 // The environment of every program the benchmark starts: a 256-colour terminal, nothing else.
 std::vector<std::string> program_environment(const std::vector<std::string>& extra = {});

@@ -3,6 +3,8 @@
 them) and the time from asking for the page to its first screen, in headless Chromium.
 
 usage: bench/web_page_bench.py [PAGE_FOLDER [LOADS]]   (default build-web/page, 20 loads)
+
+The last line is for the benchmark's table: `figures PROGRAM_GZIP ALL_GZIP MEDIAN_MS`.
 """
 import functools
 import gzip
@@ -66,3 +68,4 @@ finally:
     server.shutdown()
 print(f'\nfrom asking for the page to its first screen, {loads} loads from 127.0.0.1, no cache:')
 print(f'  median {statistics.median(times)} ms, fastest {min(times)} ms, slowest {max(times)} ms')
+print(f'figures {sizes(PROGRAM)[1]} {sizes(PROGRAM + PAGE)[1]} {statistics.median(times)}')
