@@ -89,9 +89,13 @@ void pixel_figures(Table& table) {
   const Figure floor{floor_ns, "ns/px", 2, "byte stores"};
   if (platform::Machine::current().framebuffer() != nullptr) closegraph();
   std::filesystem::remove_all(scratch_folder());
+  // A call with its checks (is anything recorded, is graphics mode open, is the pixel on the
+  // screen) beside a bare store of one cycle: the goal allows it six such cycles. (Against the
+  // floor the compiler once made of this loop, 0.5 to 1.8 ns a store, the goal was 4 x; 6 x one
+  // cycle is the stricter of the two.)
   table.add(Row("putpixel into the framebuffer", {put_ns, "ns/px", 2})
                 .above(floor)
-                .aiming("within 4 x the floor", put_ns <= 4 * floor_ns));
+                .aiming("within 6 x the floor", put_ns <= 6 * floor_ns));
   table.add(
       Row("drawlinia, a line of 131071 pixels, graphics opened and closed", {line_ns, "ns/px", 2})
           .above(floor));
