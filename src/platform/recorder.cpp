@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "platform/messages.h"
-#include "platform/png_writer.h"
+#include "platform/png_encoder.h"
 #include "platform/text_snapshot.h"
 
 namespace platform {
@@ -51,7 +53,7 @@ std::string recording_in(int dir_fd) {
   return found;
 }
 
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -151,7 +153,14 @@ void Recorder::snapshot(const Framebuffer& framebuffer) {
   if (fd < 0) return;
   bool written = false;
   try {
-    written = write_png(fd, framebuffer);
+    // At the mode's own size, each pixel in the colour the palette gives it now.
+    const std::vector<std::uint8_t> png =
+        encode_png(framebuffer.view(), framebuffer.shown_colors());
+    if (png.empty()) {
+      errno = ENOMEM;  // the encoder fails only for want of memory
+    } else {
+      written = write_all(fd, {reinterpret_cast<const char*>(png.data()), png.size()});
+    }
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
   }

@@ -1,13 +1,11 @@
-// The web page's PNG encoder, which stores its image data uncompressed, written into a file as a
-// snapshot is and read back with libpng.
-#include <fcntl.h>
-#include <unistd.h>
-
+// The web page's PNG encoder, which stores its image data uncompressed, read back with libpng.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/driver_file.h"
+#include "platform/framebuffer.h"
 #include "platform/png_encoder.h"
-#include "platform/png_writer.h"
 #include "support/png_file.h"
 #include "support/temp_dir.h"
 
@@ -23,10 +21,11 @@ TEST(StoredPng, ReadsBackAsTheFramebufferInItsShownColours) {
     framebuffer.set_background(6);
     test::TempDir dir;
     const std::string path = dir.file("picture.png");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(write_png(fd, framebuffer));
-    ASSERT_EQ(close(fd), 0);
+    const std::vector<std::uint8_t> png =
+        encode_png(framebuffer.view(), framebuffer.shown_colors());
+    ASSERT_FALSE(png.empty());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 
     test::RgbPicture picture = test::read_png_rgb(path);
     ASSERT_EQ(picture.width, width);
