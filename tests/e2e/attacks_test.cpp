@@ -28,6 +28,7 @@
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -47,16 +48,6 @@ constexpr char kLeaveAlternate[] = "\x1b[?1049l";
 constexpr char kHalfBlock[] = "\xe2\x96\x80";
 // What a bare pseudo-terminal calls itself: the test at its far end reads what xterm would.
 constexpr char kPtyTerm[] = "xterm-256color";
-
-template <typename Done>
-bool eventually(Done done, int timeout_ms = 10'000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -172,12 +163,12 @@ class TmuxScene : public Scene {
     env["HISTFILE"] = "/dev/null";
     tmux_->start("exec bash --norc --noprofile --noediting -i", dir_.path(), env);
     type_line("stty -a > before.txt; " + launch.before);
-    eventually([this] { return !dir_.read("before.txt").empty(); });
+    test::wait_until([this] { return !dir_.read("before.txt").empty(); });
     type_line(run);
   }
   pid_t pid() override {
     if (pid_ <= 0) {
-      eventually([this] {
+      test::wait_until([this] {
         std::string text = dir_.read("pid");
         return !text.empty() && text.back() == '\n';
       });
@@ -199,10 +190,10 @@ class TmuxScene : public Scene {
   std::optional<int> finish() override {
     if (job_control_) {
       pid_t program = pid();
-      if (!eventually([program] { return gone(program); }, 20'000)) return std::nullopt;
+      if (!test::wait_until([program] { return gone(program); }, 20'000)) return std::nullopt;
       type_line("echo $? > status; stty -a > after.txt");
     }
-    if (!eventually([this] { return !dir_.read("after.txt").empty(); }, 20'000))
+    if (!test::wait_until([this] { return !dir_.read("after.txt").empty(); }, 20'000))
       return std::nullopt;
     std::string status = dir_.read("status");
     return status.empty() ? std::nullopt : std::optional<int>(std::stoi(status));
@@ -449,7 +440,8 @@ std::vector<Attack> stops() {
                           if (picture) in_picture(s);
                           if (!picture) at_main_screen(s);
                           send(s, SIGTSTP);
-                          ASSERT_TRUE(eventually([&] { return process_state(s.pid()) == 'T'; }));
+                          ASSERT_TRUE(
+                              test::wait_until([&] { return process_state(s.pid()) == 'T'; }));
                           auto& tmux = static_cast<TmuxScene&>(s).tmux();
                           ASSERT_TRUE(tmux.wait_for_text("Stopped"));
                           EXPECT_EQ(tmux.query("#{alternate_on}"), "0\n");
@@ -555,7 +547,7 @@ std::vector<Attack> recording_folder_attacks() {
   auto planted_later = [](const std::function<void(const std::string& path)>& plant) {
     return [plant](Scene& s) {
       at_main_screen(s);
-      ASSERT_TRUE(eventually([&] { return fs::exists(s.file("rec/0001.txt")); }));
+      ASSERT_TRUE(test::wait_until([&] { return fs::exists(s.file("rec/0001.txt")); }));
       plant(s.file("rec/0002.png"));
       three_then_six(s);
     };
@@ -759,7 +751,7 @@ std::vector<Attack> limits_and_streams() {
                           // The report of a missing driver goes where standard output is, never to
                           // the trace.
                           s.type("3");
-                          ASSERT_TRUE(eventually([&] {
+                          ASSERT_TRUE(test::wait_until([&] {
                             return s.dir().read("rec/trace.txt").find("error -3") !=
                                    std::string::npos;
                           }));
@@ -785,7 +777,7 @@ std::vector<Attack> limits_and_streams() {
                   .attack =
                       [](Scene& s) {
                         at_main_screen(s);
-                        ASSERT_TRUE(eventually([&] {
+                        ASSERT_TRUE(test::wait_until([&] {
                           std::string reader = s.dir().read("reader");
                           return !reader.empty() && gone(std::stoi(reader));
                         }));

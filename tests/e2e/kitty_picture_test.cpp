@@ -13,20 +13,12 @@
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/x_session.h"
 
 namespace {
 
 using platform::Rgb;
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20'000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 int count_of(const test::Screenshot& shot, const Rgb& color) {
   int n = 0;
@@ -61,11 +53,11 @@ TEST(KittyPicture, ItemThreeFillsTheWindowExactly) {
               "background=#000000", "-o", "remember_window_size=no", "-o",
               "initial_window_width=" + std::to_string(c.window_w), "-o",
               "initial_window_height=" + std::to_string(c.window_h), "/bin/sh", "-c", command});
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir.file("rec/0001.txt")); }))
+    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(dir.file("rec/0001.txt")); }))
         << "the main screen never waited for a key";
     x.key("3");
     test::Screenshot shot;
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(test::wait_until([&] {
       shot = x.screenshot();
       return count_of(shot, brown) >= c.width * c.height - 30 * 4;
     })) << "no brown picture of the expected size";
@@ -95,9 +87,9 @@ TEST(KittyPicture, ItemThreeFillsTheWindowExactly) {
     EXPECT_EQ(wrong_outside, 0);
 
     x.key("x");
-    ASSERT_TRUE(wait_until([&] { return count_of(x.screenshot(), brown) == 0; }));
+    ASSERT_TRUE(test::wait_until([&] { return count_of(x.screenshot(), brown) == 0; }));
     x.key("6");
-    ASSERT_TRUE(wait_until([&] { return dir.read("status") == "0\n"; }));
+    ASSERT_TRUE(test::wait_until([&] { return dir.read("status") == "0\n"; }));
   }
 }
 

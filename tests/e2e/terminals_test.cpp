@@ -19,6 +19,7 @@
 #include "support/recording.h"
 #include "support/screenshot_view.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/x_terminal.h"
 
 namespace {
@@ -152,18 +153,6 @@ std::vector<KeyCase> key_table() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Waiting on events, not on the clock.
-
-bool wait_until(int timeout_ms, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
-// ---------------------------------------------------------------------------------------------
 // Colours as each terminal shows them.
 
 test::ShownColors text_colors(Colors colors) {
@@ -204,19 +193,19 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
   }
 
   bool wait_for_snapshot(int n, const char* kind) {
-    return wait_until(kStartsWithinMs, [&] {
-      return std::filesystem::exists(dir_.file(test::snapshot_name(n) + "." + kind));
-    });
+    return test::wait_until(
+        [&] { return std::filesystem::exists(dir_.file(test::snapshot_name(n) + "." + kind)); },
+        kStartsWithinMs);
   }
 
   test::TextSnapshot snapshot(int n) {
     test::TextSnapshot snap;
-    EXPECT_TRUE(wait_until(kStartsWithinMs,
-                           [&] {
-                             snap = test::read_text_snapshot(
-                                 dir_.read(test::snapshot_name(n) + ".txt"));
-                             return snap.complete();
-                           }))
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+          snap = test::read_text_snapshot(dir_.read(test::snapshot_name(n) + ".txt"));
+          return snap.complete();
+        },
+        kStartsWithinMs))
         << test::snapshot_name(n) << ".txt is incomplete";
     return snap;
   }
@@ -227,10 +216,12 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
     if (!snap.complete()) return;
     test::ShownColors colors = text_colors(GetParam().colors);
     std::vector<std::string> wrong;
-    bool shown = wait_until(kShownWithinMs, [&] {
-      wrong = test::text_differences(terminal_->screenshot(), snap, GetParam().layout, colors);
-      return wrong.empty();
-    });
+    bool shown = test::wait_until(
+        [&] {
+          wrong = test::text_differences(terminal_->screenshot(), snap, GetParam().layout, colors);
+          return wrong.empty();
+        },
+        kShownWithinMs);
     if (!shown) {
       std::string list;
       for (std::size_t i = 0; i < wrong.size() && i < 8; ++i) list += "\n  " + wrong[i];
@@ -239,11 +230,11 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
     }
     if (GetParam().cursor_seen_on_black) {
       // The cursor may blink: wait for it.
-      EXPECT_TRUE(wait_until(kShownWithinMs,
-                             [&] {
-                               return test::cursor_seen(terminal_->screenshot(), snap,
-                                                        GetParam().layout, colors);
-                             }))
+      EXPECT_TRUE(test::wait_until(
+          [&] {
+            return test::cursor_seen(terminal_->screenshot(), snap, GetParam().layout, colors);
+          },
+          kShownWithinMs))
           << "no cursor at column " << snap.cursor_col + 1 << ", row " << snap.cursor_row + 1;
     }
   }
@@ -274,12 +265,14 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   {
     SCOPED_TRACE("item 3");
     test::PictureSeen seen;
-    bool right = wait_until(kShownWithinMs, [&] {
-      seen = test::look_at_item_three(terminal_->screenshot(), t.layout, main_screen.cols(),
-                                      main_screen.rows(), picture_colors(t),
-                                      t.pictures == Pictures::kBlocks);
-      return seen.faults.empty();
-    });
+    bool right = test::wait_until(
+        [&] {
+          seen = test::look_at_item_three(terminal_->screenshot(), t.layout, main_screen.cols(),
+                                          main_screen.rows(), picture_colors(t),
+                                          t.pictures == Pictures::kBlocks);
+          return seen.faults.empty();
+        },
+        kShownWithinMs);
     std::string faults;
     for (std::size_t i = 0; i < seen.faults.size() && i < 8; ++i) faults += "\n  " + seen.faults[i];
     EXPECT_TRUE(right) << keep_screenshot("picture") << " picture at " << seen.left << ","
@@ -315,9 +308,9 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   }
 
   terminal_->key("6");
-  ASSERT_TRUE(wait_until(kStartsWithinMs, [&] { return dir_.read("status") == "0\n"; }))
+  ASSERT_TRUE(test::wait_until([&] { return dir_.read("status") == "0\n"; }, kStartsWithinMs))
       << "status " << dir_.read("status");
-  ASSERT_TRUE(wait_until(kStartsWithinMs, [&] { return terminal_->title() == kEndedTitle; }))
+  ASSERT_TRUE(test::wait_until([&] { return terminal_->title() == kEndedTitle; }, kStartsWithinMs))
       << "the title is " << terminal_->title();
   {
     SCOPED_TRACE("after 6");
@@ -325,7 +318,7 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   }
   // The terminal's own way of sending Alt is given back.
   terminal_->key("alt+n");
-  EXPECT_TRUE(wait_until(kStartsWithinMs, [&] { return dir_.read("alt") == t.alt_n; }))
+  EXPECT_TRUE(test::wait_until([&] { return dir_.read("alt") == t.alt_n; }, kStartsWithinMs))
       << "Alt+N after the program sends \"" << dir_.read("alt") << "\"";
 }
 
@@ -350,14 +343,16 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
     ++pressed;
     terminal_->key(k.keysym);
     // Esc alone is only known once no byte follows it for a while: let its code come first.
-    wait_until(2'000, [&] { return keys_recorded().size() > seen; });
+    test::wait_until([&] { return keys_recorded().size() > seen; }, 2'000);
     terminal_->key("7");
     std::vector<int> recorded;
     auto from = [&] { return recorded.begin() + static_cast<std::ptrdiff_t>(seen); };
-    bool ended = wait_until(5'000, [&] {
-      recorded = keys_recorded();
-      return std::find(from(), recorded.end(), kSeven) != recorded.end();
-    });
+    bool ended = test::wait_until(
+        [&] {
+          recorded = keys_recorded();
+          return std::find(from(), recorded.end(), kSeven) != recorded.end();
+        },
+        5'000);
     auto stop = std::find(from(), recorded.end(), kSeven);
     Codes got(from(), stop);
     if (!ended || got != want)
@@ -369,7 +364,7 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
   RecordProperty("keys_right", std::to_string(right) + " of " + std::to_string(pressed));
   EXPECT_TRUE(wrong.empty()) << right << " of " << pressed << " keys right; wrong:" << wrong;
   terminal_->key("6");
-  EXPECT_TRUE(wait_until(kStartsWithinMs, [&] { return dir_.read("status") == "0\n"; }))
+  EXPECT_TRUE(test::wait_until([&] { return dir_.read("status") == "0\n"; }, kStartsWithinMs))
       << "status " << dir_.read("status");
 }
 

@@ -14,6 +14,7 @@
 #include "platform/vga_raster.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/x_session.h"
 #include "support/x_window.h"
 
@@ -26,15 +27,6 @@ constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kBrown{0xAA, 0x55, 0x00};
 constexpr Rgb kMagenta{0xAA, 0x00, 0xAA};
 constexpr Rgb kGreen{0x00, 0xAA, 0x00};
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 15'000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 // The program started on the display as a desktop would start it, in a folder of its own with
 // the driver file and a recording; its status and standard error are left in files there.
@@ -64,8 +56,8 @@ class WindowedProgram {
 
   // The window is up and the program waits for its first key.
   bool started() {
-    return wait_until([&] { return std::filesystem::exists(dir_.file("rec/0001.txt")); }) &&
-           wait_until([&] { return window().has_value(); });
+    return test::wait_until([&] { return std::filesystem::exists(dir_.file("rec/0001.txt")); }) &&
+           test::wait_until([&] { return window().has_value(); });
   }
   std::optional<test::XWindow> window() const { return test::find_window(x_.display(), kTitle); }
   void key(const std::string& keysym) {
@@ -90,7 +82,7 @@ class WindowedProgram {
     return std::filesystem::exists(dir_.file("status")) ? dir_.read("status") : "";
   }
   bool ended_with(const std::string& status) {
-    return wait_until([&] { return this->status() == status + "\n"; });
+    return test::wait_until([&] { return this->status() == status + "\n"; });
   }
   std::string err() const { return dir_.read("err"); }
   pid_t pid() const { return static_cast<pid_t>(std::stoi(dir_.read("pid"))); }
@@ -165,14 +157,14 @@ bool shows_text_screen(test::XSession& x, WindowedProgram& program, int width, i
   // Written whole before the program waits: its cursor line, its attribute, 25 rows of
   // characters and 25 of attributes.
   std::string snapshot;
-  if (!wait_until([&] {
+  if (!test::wait_until([&] {
         snapshot = program.dir().read("rec/" + snapshot_name);
         return std::count(snapshot.begin(), snapshot.end(), '\n') == 52;
       }))
     return false;
   const platform::ScreenImage with_cursor = text_picture(snapshot, true);
   const platform::ScreenImage without_cursor = text_picture(snapshot, false);
-  return wait_until([&] {
+  return test::wait_until([&] {
     std::optional<test::XWindow> w = program.window();
     if (!w || w->width != width || w->height != height) return false;
     test::Screenshot shot = x.screenshot();
@@ -230,7 +222,7 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
     // mode is shown with its pixels taller than wide, each row 480/350 of a pixel high.
     auto picture = [&](int px, int py) { return item_three(px, py * c.rows / 480); };
     int wrong = -1;
-    bool exact = wait_until([&] {
+    bool exact = test::wait_until([&] {
       std::optional<test::XWindow> w = program.window();
       if (!w || w->width != 720 || w->height != 480) return false;
       wrong = differing_pixels(x.screenshot(), *w, 640, 480, picture);
@@ -279,7 +271,7 @@ TEST(Window, KeysArriveAsThePcsCodes) {
   for (const Press& p : presses) {
     program.key(p.keysym);
     expected.insert(expected.end(), p.codes.begin(), p.codes.end());
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(test::wait_until([&] {
       return program.keys_read() == static_cast<int>(expected.size()) || !program.status().empty();
     })) << p.keysym;
   }
@@ -301,7 +293,7 @@ TEST(Window, WaysOut) {
       {"closed_in_a_picture",
        [](test::XSession& x, WindowedProgram& p) {
          p.key("3");
-         wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
+         test::wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
          test::close_window(x.display(), *p.window());
        },
        "2", "cpoint-demo: the keyboard's input has ended\n"},
@@ -391,9 +383,9 @@ TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
              .env = "CPOINT_DISPLAY=window", .program = "'" + program + "'", .folder = folder});
   ASSERT_TRUE(run.started()) << run.err();
   run.key("3");
-  ASSERT_TRUE(wait_until([&] { return run.keys_read() == 1; }));
+  ASSERT_TRUE(test::wait_until([&] { return run.keys_read() == 1; }));
   run.key("x");  // the picture's key
-  ASSERT_TRUE(wait_until([&] { return run.keys_read() == 2; }));
+  ASSERT_TRUE(test::wait_until([&] { return run.keys_read() == 2; }));
   run.key("6");
   EXPECT_TRUE(run.ended_with("0")) << run.status() << run.err();
   EXPECT_NE(run.dir().read("rec/trace.txt").find("key 51\ngraphics 640 480\n"), std::string::npos)

@@ -13,6 +13,7 @@
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/x_session.h"
 
 namespace {
@@ -22,15 +23,6 @@ using platform::Rgb;
 // Sixel colours travel as percentages: a component comes back within a step or two.
 bool near(const Rgb& a, const Rgb& b) {
   return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
-}
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 15'000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
 }
 
 int count_near(const test::Screenshot& shot, const Rgb& color) {
@@ -72,11 +64,11 @@ TEST(XtermSixel, ItemThreeFillsTheTextAreaExactly) {
     x.launch({"/usr/bin/xterm", "-ti", "vt340", "-fn", c.font, "-geometry",
               std::string(c.geometry) + "+100+100", "-bw", "0", "-bg", "black", "-fg", "grey", "-e",
               "/bin/sh", "-c", command});
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir.file("rec/0001.txt")); }))
+    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(dir.file("rec/0001.txt")); }))
         << "the main screen never waited for a key";
     x.key("3");
     test::Screenshot shot;
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(test::wait_until([&] {
       shot = x.screenshot();
       return count_near(shot, brown) >= c.width * c.height - 30;
     })) << "no brown picture of the expected size";
@@ -105,11 +97,12 @@ TEST(XtermSixel, ItemThreeFillsTheTextAreaExactly) {
 
     // A key: the main screen again, and 6 ends the program with status 0.
     x.key("x");
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir.file("rec/0003.txt")); }));
-    ASSERT_TRUE(wait_until([&] { return count_near(x.screenshot(), brown) == 0; }));
+    ASSERT_TRUE(
+        test::wait_until([&] { return std::filesystem::exists(dir.file("rec/0003.txt")); }));
+    ASSERT_TRUE(test::wait_until([&] { return count_near(x.screenshot(), brown) == 0; }));
     EXPECT_NE(dir.read("rec/0003.txt").find("6 - Exit"), std::string::npos);
     x.key("6");
-    ASSERT_TRUE(wait_until([&] { return dir.read("status") == "0\n"; }));
+    ASSERT_TRUE(test::wait_until([&] { return dir.read("status") == "0\n"; }));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "support/process.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -24,17 +25,6 @@ namespace test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Polls `done` every few milliseconds until it holds or the time is up.
-template <typename Done>
-bool poll_until(Done done, int timeout_ms) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 std::string read_proc(pid_t pid, const char* what) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
@@ -201,25 +191,25 @@ bool PtyPeer::wait_for_output(std::string_view text, std::size_t from, int timeo
 
 bool PtyPeer::wait_blocked_writing(int timeout_ms) const {
   // The system call it is in, by number: 1 is write on this machine's processors.
-  return poll_until([this] { return read_proc(program_, "syscall").rfind("1 ", 0) == 0; },
-                    timeout_ms);
+  return wait_until([this] { return read_proc(program_, "syscall").rfind("1 ", 0) == 0; },
+                    timeout_ms, 5);
 }
 
 bool PtyPeer::wait_state(char state, int timeout_ms) const {
-  return poll_until(
+  return wait_until(
       [this, state] {
         std::string stat = read_proc(program_, "stat");
         std::size_t end = stat.rfind(')');
         return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == state;
       },
-      timeout_ms);
+      timeout_ms, 5);
 }
 
 std::optional<int> PtyPeer::wait_exit(int timeout_ms) {
   if (status_ || waited_ < 0) return status_;
   int status = 0;
   bool ended =
-      poll_until([&] { return waitpid(waited_, &status, WNOHANG) == waited_; }, timeout_ms);
+      wait_until([&] { return waitpid(waited_, &status, WNOHANG) == waited_; }, timeout_ms, 5);
   if (ended) status_ = status_of(status);
   return status_;
 }
