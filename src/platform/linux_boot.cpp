@@ -42,7 +42,7 @@ bool open_window(Machine::Hardware& hardware, bool asked) {
       refuse("CPOINT_DISPLAY is window, but no window opens (" + messages::printable(error) + ")");
     return false;
   }
-  hardware.keys = std::make_unique<WindowKeySource>(*window);
+  hardware.keys = std::make_unique<MonitorKeySource>(*window);
   hardware.display = std::move(window);
   return true;
 }

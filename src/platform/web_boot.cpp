@@ -48,7 +48,7 @@ std::unique_ptr<Machine> boot_from_environment() {
     if (!hardware.recorder) refuse(error);
   }
   auto display = std::make_unique<WebDisplay>();
-  hardware.keys = std::make_unique<WebKeySource>(*display);
+  hardware.keys = std::make_unique<MonitorKeySource>(*display);
   hardware.display = std::move(display);
   hardware.standard_output_on_screen = true;
   return std::make_unique<Machine>(std::move(hardware));

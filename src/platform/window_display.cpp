@@ -1,6 +1,7 @@
 #include "platform/window_display.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/window_keys.h"
@@ -78,53 +79,9 @@ std::int64_t WindowDisplay::now_ms() const {
   return static_cast<std::int64_t>(sdl_.SDL_GetTicks64());
 }
 
-void WindowDisplay::show_text(TextScreen& screen) {
-  screen.take_beeps();  // the window has no speaker
-  const TextCell* cells = screen.row_cells(0);
-  const auto count =
-      static_cast<std::size_t>(screen.cols()) * static_cast<std::size_t>(screen.rows());
-  if (text_shown_ && cursor_col_ == screen.cursor_col() && cursor_row_ == screen.cursor_row() &&
-      std::equal(cells, cells + count, text_cells_.begin(), text_cells_.end()))
-    return;  // shown as it is; the blinking keeps its own times
-  text_cells_.assign(cells, cells + count);
-  cursor_col_ = screen.cursor_col();
-  cursor_row_ = screen.cursor_row();
-  draw_text_now();
-}
+void WindowDisplay::enter_graphics(ReplyReader&) { take_events(); }
 
-void WindowDisplay::draw_text_now() {
-  if (text_cells_.empty()) return;
-  const std::int64_t now = now_ms();
-  draw_text_mode({kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_}, now,
-                 picture_);
-  text_shown_ = true;
-  next_blink_ms_ = vga::next_blink_change_ms(now);
-  present();
-}
-
-void WindowDisplay::blink_now() {
-  const TextModeView text{kTextCols, kTextRows, text_cells_.data(), cursor_col_, cursor_row_};
-  if (shown_.width_px != kTextCols * vga::kCellWidthPx ||
-      shown_.height_px != kTextRows * vga::kCellHeightPx || shown_.palette != kTextModeColors) {
-    draw_text_now();  // the window does not show this text yet
-    return;
-  }
-  const std::int64_t now = now_ms();
-  picture_ = shown_;  // the text as it stands, only its blinking cells drawn again
-  draw_blinking_cells(text, now, picture_);
-  next_blink_ms_ = vga::next_blink_change_ms(now);
-  present();
-}
-
-void WindowDisplay::enter_graphics(ReplyReader&) { handle_pending_events(); }
-
-void WindowDisplay::show_graphics(const Framebuffer& framebuffer) {
-  text_shown_ = false;
-  draw_graphics_mode(framebuffer, picture_);
-  present();
-}
-
-void WindowDisplay::leave_graphics() { handle_pending_events(); }
+void WindowDisplay::leave_graphics() { take_events(); }
 
 void WindowDisplay::shutdown(TextScreen&) { close_window(); }
 
@@ -138,32 +95,15 @@ void WindowDisplay::close_window() {
   sdl_.SDL_HideWindow(window_);
 }
 
-KeySource::Status WindowDisplay::read_keys(std::vector<std::uint8_t>& out, int timeout_ms) {
-  const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
-  for (;;) {
-    handle_pending_events();
-    if (auto code = keys_.buffer().next_code()) {
-      out.push_back(*code);
-      return KeySource::Status::codes;
-    }
-    if (closed_) return KeySource::Status::end;
-    std::int64_t now = now_ms();
-    if (text_shown_ && now >= next_blink_ms_) {
-      blink_now();
-      now = now_ms();
-    }
-    if (deadline >= 0 && now >= deadline) return KeySource::Status::timeout;
-    std::int64_t wake = text_shown_ ? next_blink_ms_ : deadline;
-    if (deadline >= 0) wake = std::min(wake, deadline);
-    int wait_ms = wake < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(wake - now, 0, 60'000));
-    sdl_.SDL_WaitEventTimeout(nullptr, wait_ms);
-  }
-}
-
-void WindowDisplay::handle_pending_events() {
+bool WindowDisplay::take_events() {
   SDL_Event event;
   while (sdl_.SDL_PollEvent(&event) != 0) handle(event);
-  keys_.events_done();
+  keys().events_done();
+  return !closed_;
+}
+
+void WindowDisplay::wait_for_events(int timeout_ms) {
+  sdl_.SDL_WaitEventTimeout(nullptr, timeout_ms);
 }
 
 void WindowDisplay::handle(const SDL_Event& event) {
@@ -174,9 +114,7 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
-          // What the window showed, all of it again.
-          std::swap(shown_, picture_);
-          window_changed_ = true;
+          monitor().surface_lost();
           present();
           break;
         default: break;
@@ -184,60 +122,50 @@ void WindowDisplay::handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       if (auto key = physical_key_of(event.key.keysym.scancode))
-        keys_.key_down(*key, modifiers_of(event.key.keysym.mod));
+        keys().key_down(*key, modifiers_of(event.key.keysym.mod));
       break;
-    case SDL_TEXTINPUT: keys_.text(event.text.text); break;
+    case SDL_TEXTINPUT: keys().text(event.text.text); break;
     default: break;
   }
 }
 
+SDL_Surface* WindowDisplay::canvas_for(SDL_Surface* surface) {
+  if (surface->format->BytesPerPixel == 4) return surface;
+  if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
+    if (shadow_ != nullptr) sdl_.SDL_FreeSurface(shadow_);
+    shadow_ = sdl_.SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+  }
+  return shadow_;
+}
+
 void WindowDisplay::present() {
-  if (picture_.pixels.empty() || shut_down_) return;
+  if (shut_down_) return;
   SDL_Surface* surface = sdl_.SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  SDL_Surface* canvas = surface;
-  if (surface->format->BytesPerPixel != 4) {
-    if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
-      if (shadow_ != nullptr) sdl_.SDL_FreeSurface(shadow_);
-      shadow_ = sdl_.SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
-      if (shadow_ == nullptr) return;
-    }
-    canvas = shadow_;
-  }
+  SDL_Surface* canvas = canvas_for(surface);
+  if (canvas == nullptr) return;
+  const Redraw redraw = monitor().take_redraw({canvas->w, canvas->h});
+  if (redraw.empty()) return;
 
-  const PixelRect place =
-      fit_picture(shown_size(picture_.width_px, picture_.height_px), canvas->w, canvas->h);
+  const ScreenImage& picture = monitor().picture();
   std::array<std::uint32_t, 16> colors{};
   for (std::size_t i = 0; i < colors.size(); ++i)
-    colors[i] = sdl_.SDL_MapRGB(canvas->format, picture_.palette[i].r, picture_.palette[i].g,
-                                picture_.palette[i].b);
-  const PixelRect whole_picture{0, 0, picture_.width_px, picture_.height_px};
-  PixelRect source = window_changed_ ? whole_picture : changed_rect(shown_, picture_);
-  if (source.width == 0) return;
-  SDL_Rect update{0, 0, canvas->w, canvas->h};
-  if (source == whole_picture) {
-    // Black around the picture: a mode of another size may have stood there.
-    const SDL_Rect bands[] = {
-        {0, 0, canvas->w, place.y},
-        {0, place.y + place.height, canvas->w, canvas->h - place.y - place.height},
-        {0, place.y, place.x, place.height},
-        {place.x + place.width, place.y, canvas->w - place.x - place.width, place.height}};
-    sdl_.SDL_FillRects(canvas, bands, 4, sdl_.SDL_MapRGB(canvas->format, 0, 0, 0));
-  } else {
-    const PixelRect dest = scaled_rect(picture_, place, source);
-    update = {dest.x, dest.y, dest.width, dest.height};
+    colors[i] = sdl_.SDL_MapRGB(canvas->format, picture.palette[i].r, picture.palette[i].g,
+                                picture.palette[i].b);
+  // Black around the picture: the surface is new, or a mode of another size stood there.
+  if (redraw.whole_surface) {
+    const SDL_Rect all{0, 0, canvas->w, canvas->h};
+    sdl_.SDL_FillRects(canvas, &all, 1, sdl_.SDL_MapRGB(canvas->format, 0, 0, 0));
   }
   if (SDL_MUSTLOCK(canvas)) sdl_.SDL_LockSurface(canvas);
-  draw_scaled(picture_, colors, place, source, static_cast<std::uint32_t*>(canvas->pixels),
-              canvas->pitch / 4);
+  draw_scaled(picture, colors, redraw.place, redraw.source,
+              static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch / 4);
   if (SDL_MUSTLOCK(canvas)) sdl_.SDL_UnlockSurface(canvas);
 
+  SDL_Rect update{redraw.dest.x, redraw.dest.y, redraw.dest.width, redraw.dest.height};
   if (canvas != surface) sdl_.SDL_UpperBlit(canvas, &update, surface, &update);
   sdl_.SDL_UpdateWindowSurfaceRects(window_, &update, 1);
-  window_changed_ = false;
-  // The next picture is drawn over the whole of this one, so the two trade places.
-  std::swap(shown_, picture_);
 }
 
 }  // namespace platform
