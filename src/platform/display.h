@@ -31,8 +31,12 @@ class Display {
   // A reply of the terminal that came at a key wait: a late answer, or one nobody asked for.
   // True when it changes how the screen is shown, which is then shown again.
   virtual bool take_reply(const TerminalReply& /*reply*/) { return false; }
-  // Signal events (a resize, a continue after a stop) have happened: show everything again next.
-  virtual void handle_events(unsigned events) = 0;
+  // The key wait was woken by the display's own device (a terminal resized, or continued after
+  // a stop): it takes what happened, and shows everything again next.
+  virtual void woken() {}
+  // Something beside the display wrote over the screen (a report on standard error): everything
+  // is drawn again next.
+  virtual void drawn_over() {}
   // The process ends: last look at the text screen, and the terminal given back.
   virtual void shutdown(TextScreen& screen) = 0;
 };

@@ -6,7 +6,6 @@
 
 #include "platform/boot.h"
 #include "platform/messages.h"
-#include "platform/signals.h"
 
 namespace platform {
 
@@ -78,7 +77,7 @@ std::uint8_t Machine::read_key() {
     recorder_->flush();
     // Its report went over the screen: the screen is drawn anew at the next look.
     if (was_complete && !recorder_->complete() && stderr_on_display_)
-      on_display([](Display& d) { d.handle_events(signals::kResized); });
+      on_display([](Display& d) { d.drawn_over(); });
   }
   for (;;) {
     Keyboard::Result result = keyboard_.wait();
@@ -93,7 +92,7 @@ std::uint8_t Machine::read_key() {
         });
         break;
       case Keyboard::Event::wake:
-        on_display([](Display& d) { d.handle_events(signals::take_events()); });
+        on_display([](Display& d) { d.woken(); });
         present();
         break;
       case Keyboard::Event::end: end_of_input();

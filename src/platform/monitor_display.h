@@ -23,7 +23,6 @@ class MonitorDisplay : public Display {
   int text_rows() const override { return kTextRows; }
   void show_text(TextScreen& screen) override;
   void show_graphics(const Framebuffer& framebuffer) override;
-  void handle_events(unsigned) override {}  // a window or a page has no signals of its own
 
   // Waits up to `timeout_ms` (-1: as long as it takes) for a key, the cursor blinking meanwhile,
   // and appends the next code of the keyboard buffer.

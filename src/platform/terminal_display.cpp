@@ -231,6 +231,17 @@ void TerminalDisplay::leave_graphics() {
   prepare_restore_bytes();
 }
 
+void TerminalDisplay::woken() { handle_events(signals::take_events()); }
+
+void TerminalDisplay::drawn_over() { forget_what_is_shown(); }
+
+void TerminalDisplay::forget_what_is_shown() {
+  text_renderer_.invalidate();
+  drawn_cells_.clear();
+  text_renderer_.forget_cursor_and_pen();
+  if (presenter_) presenter_->invalidate();
+}
+
 void TerminalDisplay::handle_events(unsigned events) {
   if (events & signals::kContinued) {
     // Back from a stop: the shell had the terminal. Take its modes and screen again.
@@ -240,10 +251,7 @@ void TerminalDisplay::handle_events(unsigned events) {
   }
   if (events & (signals::kResized | signals::kContinued)) {
     size_ = terminal_->size();
-    text_renderer_.invalidate();
-    drawn_cells_.clear();
-    text_renderer_.forget_cursor_and_pen();
-    if (presenter_) presenter_->invalidate();
+    forget_what_is_shown();
     ask_after_resize();
   }
 }

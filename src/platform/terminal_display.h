@@ -28,8 +28,12 @@ class TerminalDisplay : public Display {
   void show_graphics(const Framebuffer& framebuffer) override;
   void leave_graphics() override;
   bool take_reply(const TerminalReply& reply) override;
-  void handle_events(unsigned events) override;
+  void woken() override;
+  void drawn_over() override;
   void shutdown(TextScreen& screen) override;
+
+  // Signal events (signals::Event) have happened: a resize, a continue after a stop.
+  void handle_events(unsigned events);
 
   const GraphicsPresenter* presenter() const { return presenter_.get(); }
   // The terminal's size, its pixels filled in from what it said when asked, or guessed.
@@ -44,6 +48,8 @@ class TerminalDisplay : public Display {
 
   void choose_presenter(ReplyReader& replies);
   void make_presenter(GraphicsKind kind);
+  // Everything is drawn again at the next look.
+  void forget_what_is_shown();
   // Asks again, without waiting, what a resize may have changed.
   void ask_after_resize();
   void send(const std::string& bytes) { terminal_->write_all(bytes); }
