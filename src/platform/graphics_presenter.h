@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/framebuffer.h"
-#include "platform/terminal.h"
+#include "platform/terminal_size.h"
 
 namespace platform {
 
