@@ -1,16 +1,8 @@
 #include "platform/keyboard.h"
 
-#include <time.h>
-
 #include <algorithm>
 
 namespace platform {
-
-std::int64_t steady_now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 Keyboard::Keyboard(std::unique_ptr<KeySource> source, Clock clock)
     : source_(std::move(source)), clock_(std::move(clock)) {}

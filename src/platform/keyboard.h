@@ -4,20 +4,16 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/key_source.h"
 #include "platform/terminal_reply.h"
 
 namespace platform {
-
-// Milliseconds of a steady clock.
-using Clock = std::function<std::int64_t()>;
-std::int64_t steady_now_ms();
 
 class Keyboard : public ReplyReader {
  public:

@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "platform/clock.h"
 
 namespace platform::signals {
 namespace {
@@ -35,7 +37,7 @@ alignas(16) char g_alternate_stack[64 * 1024];
 
 // A terminal that has stopped reading (a stalled link, a frozen emulator, a held scroll) must not
 // keep a dying process alive: what gives it back gets this long, and is dropped after.
-constexpr long long kRestoreBudgetMs = 250;
+constexpr std::int64_t kRestoreBudgetMs = 250;
 
 // Ends any escape sequence or image the terminal was in the middle of receiving.
 constexpr char kCancel[] = "\x18";
@@ -46,14 +48,8 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,
                                   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
                                   SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 
-long long now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
-
 // Writes what the terminal takes until the deadline, never waiting past it.
-void write_until(int fd, const char* bytes, std::size_t n, long long deadline_ms) {
+void write_until(int fd, const char* bytes, std::size_t n, std::int64_t deadline_ms) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return;
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -65,7 +61,7 @@ void write_until(int fd, const char* bytes, std::size_t n, long long deadline_ms
     } else if (k < 0 && errno == EINTR) {
       continue;
     } else if (k < 0 && errno == EAGAIN) {
-      long long left_ms = deadline_ms - now_ms();
+      std::int64_t left_ms = deadline_ms - steady_now_ms();
       if (left_ms <= 0) break;
       pollfd p{fd, POLLOUT, 0};
       poll(&p, 1, static_cast<int>(left_ms));
@@ -77,7 +73,7 @@ void write_until(int fd, const char* bytes, std::size_t n, long long deadline_ms
 }
 
 void give_terminal_back() {
-  long long deadline_ms = now_ms() + kRestoreBudgetMs;
+  std::int64_t deadline_ms = steady_now_ms() + kRestoreBudgetMs;
   if (g_writing.load()) write_until(g_tty_fd, kCancel, sizeof kCancel - 1, deadline_ms);
   int slot = g_restore_slot.load();
   write_until(g_tty_fd, g_restore[slot], g_restore_length[slot].load(), deadline_ms);

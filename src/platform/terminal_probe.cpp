@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/clock.h"
 
 namespace platform {
 
