@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
-#include "platform/terminal_reply.h"
 #include "platform/text_screen.h"
 
 namespace platform {
@@ -18,19 +17,11 @@ class Display {
   virtual int text_cols() const = 0;
   virtual int text_rows() const = 0;
 
-  // Once, before anything is shown: a display may ask the terminal what it needs to know to show
-  // text, reading the answers from `replies`; keys typed meanwhile wait for getch.
-  virtual void start(ReplyReader& /*replies*/) {}
   // Presentation happens only at these moments: a key wait, a mode change, the end.
   virtual void show_text(TextScreen& screen) = 0;
-  // A display may ask the terminal what it can show, and read the answers from `replies`; keys
-  // typed meanwhile wait for getch.
-  virtual void enter_graphics(ReplyReader& replies) = 0;
+  virtual void enter_graphics() = 0;
   virtual void show_graphics(const Framebuffer& framebuffer) = 0;
   virtual void leave_graphics() = 0;
-  // A reply of the terminal that came at a key wait: a late answer, or one nobody asked for.
-  // True when it changes how the screen is shown, which is then shown again.
-  virtual bool take_reply(const TerminalReply& /*reply*/) { return false; }
   // The key wait was woken by the display's own device (a terminal resized, or continued after
   // a stop): it takes what happened, and shows everything again next.
   virtual void woken() {}

@@ -133,8 +133,10 @@ std::unique_ptr<Machine> boot_from_environment() {
     // writes there is drawn over by the next screen.
     hardware.standard_output_on_screen = is_same_terminal(STDOUT_FILENO, tty_fd);
     hardware.standard_error_on_screen = is_same_terminal(STDERR_FILENO, tty_fd);
-    hardware.display =
+    auto display =
         std::make_unique<TerminalDisplay>(std::move(terminal), settings.graphics, traits);
+    hardware.reply_listener = display.get();
+    hardware.display = std::move(display);
   } else if (settings.display != DisplayKind::none &&
              open_window(hardware, settings.display == DisplayKind::window)) {
     // The window's keys and screen are in place, and it is the console.

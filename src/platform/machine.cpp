@@ -31,12 +31,13 @@ void Machine::on_display(Call call) {
 Machine::Machine(Hardware hardware)
     : adapter_(hardware.adapter),
       display_(std::move(hardware.display)),
+      reply_listener_(hardware.reply_listener),
       recorder_(std::move(hardware.recorder)),
       screen_(display_ ? display_->text_cols() : 80, display_ ? display_->text_rows() : 25),
       keyboard_(std::move(hardware.keys)),
       stderr_on_display_(hardware.standard_error_on_screen) {
   if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
-  on_display([this](Display& d) { d.start(keyboard_); });
+  if (reply_listener_) on_display([this](Display&) { reply_listener_->listen(keyboard_); });
   if (hardware.standard_output_on_screen)
     console_out_ = ConsoleStream::take_standard_output(screen_);
 }
@@ -87,9 +88,10 @@ std::uint8_t Machine::read_key() {
         return result.code;
       case Keyboard::Event::reply:
         // The terminal's answer to something asked earlier: never a key.
-        on_display([&](Display& d) {
-          if (d.take_reply(result.reply)) present();
-        });
+        if (reply_listener_)
+          on_display([&](Display&) {
+            if (reply_listener_->take_reply(result.reply)) present();
+          });
         break;
       case Keyboard::Event::wake:
         on_display([](Display& d) { d.woken(); });
@@ -112,7 +114,7 @@ bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette
     framebuffer_.reset();
     return false;
   }
-  on_display([this](Display& d) { d.enter_graphics(keyboard_); });
+  on_display([](Display& d) { d.enter_graphics(); });
   return true;
 }
 

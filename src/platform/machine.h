@@ -31,6 +31,8 @@ class Machine {
   struct Hardware {
     AdapterKind adapter = AdapterKind::vga;
     std::unique_ptr<Display> display;  // none: nothing is shown
+    // The display's, when it asks its terminal questions: it hears the terminal's replies.
+    ReplyListener* reply_listener = nullptr;
     std::unique_ptr<KeySource> keys;
     std::unique_ptr<Recorder> recorder;  // none: nothing is recorded
     // Standard output is the console: what the program prints is written into the text screen.
@@ -92,6 +94,7 @@ class Machine {
 
   AdapterKind adapter_;
   std::unique_ptr<Display> display_;
+  ReplyListener* reply_listener_;  // part of display_
   std::unique_ptr<Recorder> recorder_;
   TextScreen screen_;
   Keyboard keyboard_;

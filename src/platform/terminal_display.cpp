@@ -1,8 +1,6 @@
 #include "platform/terminal_display.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <string_view>
 
 #include "platform/block_presenter.h"
 #include "platform/kitty_presenter.h"
@@ -28,14 +26,6 @@ constexpr const char kGiveAltKeysBack[] = "\x1b[?1036r";
 // text-mode character cell and a common size of terminal fonts.
 constexpr int kAssumedCellWidthPx = 8;
 constexpr int kAssumedCellHeightPx = 16;
-
-// The Linux console and rxvt print the strings they do not understand, kitty's query among them.
-bool understands_kitty_query() {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr) return true;
-  const std::string_view name(term);
-  return name != "linux" && !name.starts_with("rxvt");
-}
 
 }  // namespace
 
@@ -76,7 +66,8 @@ void TerminalDisplay::prepare_restore_bytes() {
 
 // A terminal that tells the colour of its palette's entry 255 has 256 colours, and shows the PC's
 // brown as brown rather than as ANSI colour 3, which some palettes make yellow.
-void TerminalDisplay::start(ReplyReader& replies) {
+void TerminalDisplay::listen(ReplyReader& replies) {
+  replies_ = &replies;
   if (!worth_asking_for_256_colors(traits_)) return;
   ProbeQuestions questions;
   questions.palette_256 = true;
@@ -118,10 +109,10 @@ void TerminalDisplay::show_text(TextScreen& screen) {
   if (!out_.empty()) send(out_);
 }
 
-void TerminalDisplay::enter_graphics(ReplyReader& replies) {
+void TerminalDisplay::enter_graphics() {
   send(kEnterGraphics);
   in_graphics_ = true;
-  if (!presenter_) choose_presenter(replies);
+  if (!presenter_) choose_presenter();
   presenter_->invalidate();
   text_renderer_.forget_cursor_and_pen();
   prepare_restore_bytes();
@@ -132,19 +123,19 @@ void TerminalDisplay::enter_graphics(ReplyReader& replies) {
 // before the attributes means kitty graphics, a 4 among them sixel; a terminal that says nothing
 // gets blocks. A presenter that is set, on a terminal whose size the kernel tells, waits for
 // nothing: what is worth asking is asked, and the answers are taken when they come.
-void TerminalDisplay::choose_presenter(ReplyReader& replies) {
+void TerminalDisplay::choose_presenter() {
   if (graphics_kind_ == GraphicsKind::blocks) {
     make_presenter(GraphicsKind::blocks);
     return;
   }
   const bool sizes_known = size_.width_px > 0 && size_.height_px > 0;
   ProbeQuestions questions;
-  questions.kitty = graphics_kind_ == GraphicsKind::automatic && understands_kitty_query();
+  questions.kitty = graphics_kind_ == GraphicsKind::automatic && !traits_.prints_unknown_strings;
   questions.sixel_geometry = graphics_kind_ != GraphicsKind::kitty;
   questions.pixel_sizes = !sizes_known;
   GraphicsKind kind = graphics_kind_;
-  if (graphics_kind_ == GraphicsKind::automatic || !sizes_known) {
-    terminal_said_ = probe_terminal(*terminal_, replies, questions, size_.cols, size_.rows);
+  if (replies_ != nullptr && (graphics_kind_ == GraphicsKind::automatic || !sizes_known)) {
+    terminal_said_ = probe_terminal(*terminal_, *replies_, questions, size_.cols, size_.rows);
     if (kind == GraphicsKind::automatic)
       kind = terminal_said_.kitty_graphics ? GraphicsKind::kitty
              : terminal_said_.sixel        ? GraphicsKind::sixel

@@ -14,7 +14,7 @@
 
 namespace platform {
 
-class TerminalDisplay : public Display {
+class TerminalDisplay : public Display, public ReplyListener {
  public:
   TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics,
                   const TerminalTraits& traits);
@@ -22,12 +22,12 @@ class TerminalDisplay : public Display {
 
   int text_cols() const override { return text_cols_; }
   int text_rows() const override { return text_rows_; }
-  void start(ReplyReader& replies) override;
+  void listen(ReplyReader& replies) override;
+  bool take_reply(const TerminalReply& reply) override;
   void show_text(TextScreen& screen) override;
-  void enter_graphics(ReplyReader& replies) override;
+  void enter_graphics() override;
   void show_graphics(const Framebuffer& framebuffer) override;
   void leave_graphics() override;
-  bool take_reply(const TerminalReply& reply) override;
   void woken() override;
   void drawn_over() override;
   void shutdown(TextScreen& screen) override;
@@ -46,7 +46,7 @@ class TerminalDisplay : public Display {
     bool operator==(const CursorPlace&) const = default;
   };
 
-  void choose_presenter(ReplyReader& replies);
+  void choose_presenter();
   void make_presenter(GraphicsKind kind);
   // Everything is drawn again at the next look.
   void forget_what_is_shown();
@@ -59,6 +59,7 @@ class TerminalDisplay : public Display {
   void prepare_restore_bytes();
 
   std::unique_ptr<Terminal> terminal_;
+  ReplyReader* replies_ = nullptr;  // where the terminal's answers are read: the keyboard
   GraphicsKind graphics_kind_;
   TerminalTraits traits_;
   std::string take_keys_;  // asks for the keys the way the keyboard decodes them

@@ -39,4 +39,16 @@ class ReplyReader {
   virtual std::optional<TerminalReply> wait_reply(int timeout_ms) = 0;
 };
 
+// Whoever asks the terminal questions (the display on a terminal): it hears the answers, which
+// come through the keyboard as every byte from the terminal does.
+class ReplyListener {
+ public:
+  virtual ~ReplyListener() = default;
+  // Once, before anything is shown: where the answers are read when one must be waited for.
+  virtual void listen(ReplyReader& replies) = 0;
+  // A reply that came at a key wait: a late answer, or one nobody asked for. True when it
+  // changes how the screen is shown, which is then shown again.
+  virtual bool take_reply(const TerminalReply& reply) = 0;
+};
+
 }  // namespace platform

@@ -31,6 +31,7 @@ TerminalTraits terminal_traits(std::string_view colorterm, std::string_view term
   traits.background_color_erase =
       entry.found ? entry.background_color_erase : !known_to_lack_bce(term);
   traits.linux_console = term == "linux" || term.starts_with("linux-");
+  traits.prints_unknown_strings = traits.linux_console || term.starts_with("rxvt");
   return traits;
 }
 

@@ -18,6 +18,9 @@ struct TerminalTraits {
   // The Linux console: it prints what it does not understand, so it is asked nothing and told
   // none of the modes of xterm's family.
   bool linux_console = false;
+  // It prints the strings it does not understand (the Linux console, rxvt), kitty's query among
+  // them.
+  bool prints_unknown_strings = false;
   bool operator==(const TerminalTraits&) const = default;
 };
 

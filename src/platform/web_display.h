@@ -13,7 +13,7 @@ namespace platform {
 
 class WebDisplay : public MonitorDisplay {
  public:
-  void enter_graphics(ReplyReader&) override {}  // a page has no terminal to ask
+  void enter_graphics() override {}
   void leave_graphics() override {}
   void shutdown(TextScreen& screen) override;
 

@@ -79,7 +79,7 @@ std::int64_t WindowDisplay::now_ms() const {
   return static_cast<std::int64_t>(sdl_.SDL_GetTicks64());
 }
 
-void WindowDisplay::enter_graphics(ReplyReader&) { take_events(); }
+void WindowDisplay::enter_graphics() { take_events(); }
 
 void WindowDisplay::leave_graphics() { take_events(); }
 

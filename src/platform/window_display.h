@@ -23,7 +23,7 @@ class WindowDisplay : public MonitorDisplay {
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  void enter_graphics(ReplyReader& replies) override;
+  void enter_graphics() override;
   void leave_graphics() override;
   void shutdown(TextScreen& screen) override;
 

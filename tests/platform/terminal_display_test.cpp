@@ -26,11 +26,6 @@ const Kind kKinds[] = {
     {"the Linux console", {ColorMode::ansi16, true, true}, {true, false}},
 };
 
-// Blocks are shown without asking the terminal anything.
-struct NoReplies : ReplyReader {
-  std::optional<TerminalReply> wait_reply(int) override { return std::nullopt; }
-};
-
 // What the menu draws on each pass.
 void draw_main_screen(TextScreen& screen) {
   screen.textbackground(8);
@@ -68,8 +63,7 @@ TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTermina
                               kind.traits);
       draw_main_screen(screen);
       display.show_text(screen);
-      NoReplies no_replies;
-      display.enter_graphics(no_replies);
+      display.enter_graphics();
       display.show_graphics(test::item_three_picture());
       screen.mode_switched();
       display.leave_graphics();
@@ -143,7 +137,7 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
     {
       TerminalDisplay display(Terminal::adopt(tty), GraphicsKind::blocks, c.traits);
       peer.type(c.answers);
-      display.start(keyboard);
+      display.listen(keyboard);
       screen.textbackground(6);
       screen.clear();
       display.show_text(screen);

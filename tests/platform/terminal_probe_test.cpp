@@ -123,9 +123,12 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
 
 // A display on the peer's terminal, and the keyboard that reads it.
 struct ProbedTerminal {
-  explicit ProbedTerminal(TerminalPeer& peer, GraphicsKind graphics = GraphicsKind::automatic)
-      : display(Terminal::adopt(dup(peer.slave())), graphics, TerminalTraits{ColorMode::truecolor}),
-        keyboard(std::make_unique<FdKeySource>(peer.slave(), -1)) {}
+  explicit ProbedTerminal(TerminalPeer& peer, GraphicsKind graphics = GraphicsKind::automatic,
+                          TerminalTraits traits = TerminalTraits{ColorMode::truecolor})
+      : display(Terminal::adopt(dup(peer.slave())), graphics, traits),
+        keyboard(std::make_unique<FdKeySource>(peer.slave(), -1)) {
+    display.listen(keyboard);
+  }
 
   // The keys typed up to `marker`, which the test sends itself; replies on the way are given to
   // the display.
@@ -168,7 +171,7 @@ TEST(TerminalProbe, ThePresenterFollowsTheReplies) {
     SCOPED_TRACE(c.name);
     TerminalPeer peer(c.reply, 5);
     ProbedTerminal t(peer);
-    t.display.enter_graphics(t.keyboard);
+    t.display.enter_graphics();
     ASSERT_NE(t.display.presenter(), nullptr);
     EXPECT_STREQ(t.display.presenter()->name(), c.presenter);
     EXPECT_EQ(t.keys_until(peer, '~'), "") << "a reply was taken for keys";
@@ -215,7 +218,7 @@ TEST(TerminalProbe, HostileRepliesAreBoundedAndNeverKeys) {
     SCOPED_TRACE(c.name);
     TerminalPeer peer(c.reply, 2, c.mode);
     ProbedTerminal t(peer);
-    t.display.enter_graphics(t.keyboard);
+    t.display.enter_graphics();
     EXPECT_EQ(t.keys_until(peer, '~'), c.keys);
     EXPECT_STREQ(t.display.presenter()->name(), "blocks");
     TerminalSize size = t.display.graphics_size();
@@ -228,32 +231,25 @@ TEST(TerminalProbe, ASilentTerminalGetsBlocksWithinTheTimeLimitOncePerRun) {
   TerminalPeer peer("", -1);
   ProbedTerminal t(peer);
   auto start = std::chrono::steady_clock::now();
-  t.display.enter_graphics(t.keyboard);
+  t.display.enter_graphics();
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_STREQ(t.display.presenter()->name(), "blocks");
   EXPECT_GE(waited, std::chrono::milliseconds(kProbeTimeoutMs));
   EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "it hung on a silent terminal";
   t.display.leave_graphics();
-  t.display.enter_graphics(t.keyboard);
+  t.display.enter_graphics();
   EXPECT_EQ(count(peer.received_by("\x1b[?1049l"), kAttributesQuery), 1U) << "asked again";
 }
 
 TEST(TerminalProbe, TerminalsThatPrintItAreNotAskedForKitty) {
-  const char* term = std::getenv("TERM");
-  std::string saved = term ? term : "";
   for (const char* name : {"linux", "rxvt-unicode-256color"}) {
     SCOPED_TRACE(name);
-    setenv("TERM", name, 1);
     TerminalPeer peer("\x1b[?6c", 0);
-    ProbedTerminal t(peer);
-    t.display.enter_graphics(t.keyboard);
+    ProbedTerminal t(peer, GraphicsKind::automatic, terminal_traits("truecolor", name, {}));
+    t.display.enter_graphics();
     EXPECT_STREQ(t.display.presenter()->name(), "blocks");
     EXPECT_EQ(peer.received_by("\x1b[2J").find("\x1b_G"), std::string::npos);
   }
-  if (term)
-    setenv("TERM", saved.c_str(), 1);
-  else
-    unsetenv("TERM");
 }
 
 // A presenter that is set, on a terminal whose pixels the kernel tells, waits for no answer:
@@ -262,7 +258,7 @@ TEST(TerminalProbe, TerminalsThatPrintItAreNotAskedForKitty) {
 TEST(TerminalProbe, ASetPresenterWithKnownSizesDoesNotWait) {
   TerminalPeer peer("", -1, TerminalPeer::Mode::whole, 800, 500);
   ProbedTerminal t(peer, GraphicsKind::sixel);
-  t.display.enter_graphics(t.keyboard);
+  t.display.enter_graphics();
   EXPECT_STREQ(t.display.presenter()->name(), "sixel");
   std::string asked = peer.received_by("\x1b[2J");
   EXPECT_EQ(asked.find(kAttributesQuery), std::string::npos);
@@ -281,7 +277,7 @@ TEST(TerminalProbe, ASetPresenterWithKnownSizesDoesNotWait) {
 
   TerminalPeer kitty_peer("", -1, TerminalPeer::Mode::whole, 800, 500);
   ProbedTerminal kitty(kitty_peer, GraphicsKind::kitty);
-  kitty.display.enter_graphics(kitty.keyboard);
+  kitty.display.enter_graphics();
   EXPECT_STREQ(kitty.display.presenter()->name(), "kitty");
   asked = kitty_peer.received_by("\x1b[2J");
   EXPECT_EQ(asked.find(kAttributesQuery), std::string::npos);
@@ -291,7 +287,7 @@ TEST(TerminalProbe, ASetPresenterWithKnownSizesDoesNotWait) {
 TEST(TerminalProbe, ASetPresenterWithoutSizesAsksForThem) {
   TerminalPeer peer("\x1b[6;20;10t\x1b[?62;c", 2);
   ProbedTerminal t(peer, GraphicsKind::sixel);
-  t.display.enter_graphics(t.keyboard);
+  t.display.enter_graphics();
   EXPECT_STREQ(t.display.presenter()->name(), "sixel");
   EXPECT_NE(peer.received_by("\x1b[16t").find("\x1b[16t"), std::string::npos);
   EXPECT_EQ(t.display.graphics_size().width_px, 800);
@@ -307,8 +303,10 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   int slave = dup(peer.slave());
   Machine::Hardware hardware;
   hardware.keys = std::make_unique<FdKeySource>(slave, signals::wake_fd());
-  hardware.display = std::make_unique<TerminalDisplay>(
-      Terminal::adopt(slave), GraphicsKind::automatic, TerminalTraits{ColorMode::truecolor});
+  auto display = std::make_unique<TerminalDisplay>(Terminal::adopt(slave), GraphicsKind::automatic,
+                                                   TerminalTraits{ColorMode::truecolor});
+  hardware.reply_listener = display.get();
+  hardware.display = std::move(display);
   Machine::install(std::make_unique<Machine>(std::move(hardware)));
   std::int16_t driver = 0, mode = 0;
   initgraph(&driver, &mode, "");

@@ -47,13 +47,14 @@ TEST(TerminalTraits, ColoursAndEraseFollowWhatTheTerminalDeclares) {
       {"", "xterm-256color", &xterm256, {ColorMode::palette256, true, false}},
       {"", "xterm-direct", &direct, {ColorMode::truecolor, true, false}},
       {"", "screen", &screen, {ColorMode::ansi16, false, false}},
-      {"", "linux", &xterm, {ColorMode::ansi16, true, true}},
+      {"", "linux", &xterm, {ColorMode::ansi16, true, true, true}},
+      {"", "rxvt-unicode-256color", &xterm256, {ColorMode::palette256, true, false, true}},
       // Names the database does not know: by their family.
       {"", "foot-256color", &none, {ColorMode::palette256, true, false}},
       {"", "screen.foo-256color", &none, {ColorMode::palette256, false, false}},
       {"", "screen-bce", &none, {ColorMode::ansi16, true, false}},
       {"", "tmux-direct", &none, {ColorMode::ansi16, false, false}},
-      {"", "linux-16color", &none, {ColorMode::ansi16, true, true}},
+      {"", "linux-16color", &none, {ColorMode::ansi16, true, true, true}},
       {"", "", &none, {ColorMode::ansi16, true, false}},
   };
   for (const Case& c : cases)
