@@ -26,7 +26,9 @@ class PcRun {
     this.stopped = false;
     this.ended = false;
     this.module = null;
+    this.console = 0;  // the program's console stream, once it has taken standard output
     this.errorLine = [];
+    this.outputLine = [];
   }
 
   async start() {
@@ -37,8 +39,7 @@ class PcRun {
       noInitialRun: false,
       preRun: [module => {
         run.module = module;  // main runs, and waits for keys, before the factory's promise settles
-        module.FS.init(() => null, byte => module._cpoint_console_byte(byte),
-                       byte => run.errorByte(byte));
+        module.FS.init(() => null, byte => run.outputByte(byte), byte => run.errorByte(byte));
         module.FS.mkdir(kCurrentFolder);
         if (run.options.driverFile)
           module.FS.writeFile(kCurrentFolder + '/EGAVGA.BGI', run.options.driverFile);
@@ -124,12 +125,24 @@ class PcRun {
     this.options.onExit(status);
   }
 
-  errorByte(byte) {
+  // Standard output is the PC's console while the program has it, else a message, as standard
+  // error always is.
+  outputByte(byte) {
+    if (this.console && byte !== null) {
+      this.module._cpoint_console_byte(this.console, byte);
+    } else {
+      this.messageByte(this.outputLine, byte);
+    }
+  }
+
+  errorByte(byte) { this.messageByte(this.errorLine, byte); }
+
+  messageByte(line, byte) {
     if (byte === 10) {
-      this.options.onMessage(new TextDecoder().decode(new Uint8Array(this.errorLine)));
-      this.errorLine = [];
+      this.options.onMessage(new TextDecoder().decode(new Uint8Array(line)));
+      line.length = 0;
     } else if (byte !== null) {
-      this.errorLine.push(byte);
+      line.push(byte);
     }
   }
 }

@@ -1,25 +1,37 @@
-// Standard output as the console on a web page: the page's file system hands each byte the
-// program writes to standard output to cpoint_console_byte (web/pc.js), which puts it into the
-// text screen while the console lasts.
+// Standard output as the console on a web page: while the console lasts, the page hands each byte
+// the program writes to standard output back to this stream (web/pc.js), which puts it into the
+// text screen.
 #include <emscripten.h>
 
 #include <cstdio>
 #include <string_view>
 
 #include "platform/console_stream.h"
-#include "platform/machine.h"
+#include "platform/web_page.h"
 
 namespace platform {
 namespace {
 
-TextScreen* console_screen = nullptr;  // the screen of the console that lasts, if one does
-
 class PageConsoleStream final : public ConsoleStream {
  public:
-  explicit PageConsoleStream(TextScreen& screen) { console_screen = &screen; }
-  ~PageConsoleStream() override { console_screen = nullptr; }
+  explicit PageConsoleStream(TextScreen& screen) : screen_(screen) {
+    page::take_standard_output(this);
+  }
+  ~PageConsoleStream() override { page::give_standard_output_back(); }
   PageConsoleStream(const PageConsoleStream&) = delete;
   PageConsoleStream& operator=(const PageConsoleStream&) = delete;
+
+  void put(char byte) {
+    // The C library's text mode: a line ends in CR LF on the PC.
+    if (byte == '\n') {
+      screen_.teletype("\r\n");
+    } else {
+      screen_.teletype(std::string_view(&byte, 1));
+    }
+  }
+
+ private:
+  TextScreen& screen_;
 };
 
 }  // namespace
@@ -31,17 +43,7 @@ std::unique_ptr<ConsoleStream> ConsoleStream::take_standard_output(TextScreen& s
 
 }  // namespace platform
 
-// One byte of standard output. The PC is put together by the first one if nothing else did it
-// before; once it has shut down its screen stays as it was left, and the byte goes nowhere.
-extern "C" EMSCRIPTEN_KEEPALIVE void cpoint_console_byte(int byte) {
-  if (platform::Machine::booted() == nullptr) platform::Machine::current();
-  platform::TextScreen* screen = platform::console_screen;
-  if (screen == nullptr) return;
-  // The C library's text mode: a line ends in CR LF on the PC.
-  if (byte == '\n') {
-    screen->teletype("\r\n");
-  } else {
-    const char c = static_cast<char>(byte);
-    screen->teletype(std::string_view(&c, 1));
-  }
+// One byte of standard output, for the stream that took it.
+extern "C" EMSCRIPTEN_KEEPALIVE void cpoint_console_byte(void* stream, int byte) {
+  static_cast<platform::PageConsoleStream*>(stream)->put(static_cast<char>(byte));
 }

@@ -41,6 +41,9 @@ EM_JS(int, cpoint_wait, (int timeout_ms), {
 EM_JS(double, cpoint_now_ms, (), { return performance.now(); });
 
 EM_JS(void, cpoint_key_wait_begins, (), { Module.pc.keyWait(); });
+
+EM_JS(void, cpoint_take_standard_output, (void* stream), { Module.pc.console = stream; });
+EM_JS(void, cpoint_give_standard_output_back, (), { Module.pc.console = 0; });
 // clang-format on
 
 namespace platform::page {
@@ -85,5 +88,9 @@ Wake wait(int timeout_ms) {
 std::int64_t now_ms() { return static_cast<std::int64_t>(cpoint_now_ms()); }
 
 void key_wait_begins() { cpoint_key_wait_begins(); }
+
+void take_standard_output(void* stream) { cpoint_take_standard_output(stream); }
+
+void give_standard_output_back() { cpoint_give_standard_output_back(); }
 
 }  // namespace platform::page

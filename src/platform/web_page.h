@@ -41,4 +41,9 @@ std::int64_t now_ms();
 // The program waits for a key: what it did so far is in its recording, for the page to show.
 void key_wait_begins();
 
+// From now on the page hands each byte of standard output to `stream`, through
+// cpoint_console_byte; until it is given back, when they are the page's messages again.
+void take_standard_output(void* stream);
+void give_standard_output_back();
+
 }  // namespace platform::page
