@@ -19,7 +19,7 @@
 #include "figures.h"
 #include "measured.h"
 #include "platform/graphics.h"
-#include "platform/key_source.h"
+#include "platform/fd_key_source.h"
 #include "platform/machine.h"
 
 namespace bench {

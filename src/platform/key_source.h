@@ -22,16 +22,4 @@ class KeySource {
   virtual Status read(std::vector<std::uint8_t>& out, int timeout_ms) = 0;
 };
 
-// Reads a descriptor: the terminal in raw mode, or standard input. A second descriptor, if any,
-// wakes the wait when it becomes readable.
-class FdKeySource : public KeySource {
- public:
-  FdKeySource(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {}
-  Status read(std::vector<std::uint8_t>& out, int timeout_ms) override;
-
- private:
-  int fd_;
-  int wake_fd_;
-};
-
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/boot.h"
+#include "platform/fd_key_source.h"
 #include "platform/messages.h"
 #include "platform/signals.h"
 #include "platform/terminal_display.h"

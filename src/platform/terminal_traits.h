@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/sgr.h"
-#include "platform/terminfo.h"
+#include "platform/terminfo_entry.h"
 
 namespace platform {
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fd_key_source.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/text_view.h"

@@ -17,7 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/key_source.h"
+#include "platform/fd_key_source.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/signals.h"

@@ -1,4 +1,4 @@
-#include "platform/key_source.h"
+#include "platform/fd_key_source.h"
 
 #include <poll.h>
 #include <unistd.h>
