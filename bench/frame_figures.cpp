@@ -20,9 +20,9 @@
 
 #include "figures.h"
 #include "measured.h"
-#include "platform/block_presenter.h"
-#include "platform/kitty_presenter.h"
-#include "platform/sixel_presenter.h"
+#include "platform/presenters/block_presenter.h"
+#include "platform/presenters/kitty_presenter.h"
+#include "platform/presenters/sixel_presenter.h"
 #include "support/pictures.h"
 
 namespace bench {

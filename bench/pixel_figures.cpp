@@ -19,8 +19,8 @@
 #include "figures.h"
 #include "measured.h"
 #include "platform/graphics.h"
-#include "platform/fd_key_source.h"
-#include "platform/machine.h"
+#include "platform/linux/terminal/fd_key_source.h"
+#include "platform/pc/machine.h"
 
 namespace bench {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver_file.h"
 #include "platform/graphics.h"
-#include "platform/key_source.h"
-#include "platform/machine.h"
+#include "platform/models/driver/driver_file.h"
+#include "platform/pc/key_source.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "platform/models/keys/key_decoder.h"
 
 using platform::KeyDecoder;
 

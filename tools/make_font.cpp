@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/models/text/cp437.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
 
   std::string out =
       "// Made by tools/make_font.cpp from GNU Unifont: do not edit.\n"
-      "#include \"platform/vga_font.h\"\n\n"
+      "#include \"platform/models/video/vga_font.h\"\n\n"
       "namespace platform {\n\n"
       "const std::array<Glyph, 256> kVgaFont = {{\n";
   for (int byte = 0; byte < 256; ++byte) {

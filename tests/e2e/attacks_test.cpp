@@ -21,7 +21,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/messages.h"
+#include "platform/pc/messages.h"
 #include "support/png_file.h"
 #include "support/process.h"
 #include "support/pty_peer.h"

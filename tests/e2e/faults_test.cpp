@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/block_presenter.h"
-#include "platform/driver_file.h"
+#include "platform/models/driver/driver_file.h"
+#include "platform/presenters/block_presenter.h"
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/screen_cells.h"

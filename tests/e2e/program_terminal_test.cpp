@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/block_presenter.h"
+#include "platform/presenters/block_presenter.h"
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/screen_cells.h"

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/cp437.h"
-#include "platform/rgb.h"
-#include "platform/vga_raster.h"
+#include "platform/models/text/cp437.h"
+#include "platform/models/video/rgb.h"
+#include "platform/models/video/vga_raster.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/rgb.h"
-#include "platform/scaling.h"
+#include "platform/models/video/rgb.h"
+#include "platform/models/video/scaling.h"
 #include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "demo.h"
-#include "platform/key_source.h"
-#include "platform/machine.h"
+#include "platform/pc/key_source.h"
+#include "platform/pc/machine.h"
 #include "support/temp_dir.h"
 
 namespace {

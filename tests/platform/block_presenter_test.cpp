@@ -1,4 +1,4 @@
-#include "platform/block_presenter.h"
+#include "platform/presenters/block_presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/cell_renderer.h"
+#include "platform/models/terminal/cell_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "platform/text_screen.h"
-#include "platform/text_view.h"
+#include "platform/models/terminal/text_view.h"
+#include "platform/models/text/text_screen.h"
 #include "support/virtual_terminal.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // Our CRC-32 against zlib's, the one every PNG and zip reader checks against.
-#include "platform/crc32.h"
+#include "platform/models/video/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver_file.h"
+#include "platform/models/driver/driver_file.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/driver_file.h"
+#include "platform/models/driver/driver_file.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/driver_file.h"
+#include "platform/models/driver/driver_file.h"
 #include "support/pc.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The keyboard hands out keys and the terminal's replies apart: a reply awaited while keys arrive
 // leaves the keys for getch, and a signal or the end of input during the wait is not lost.
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Our kitty graphics commands, taken apart: the chunks, the keys, and the pixels once the base64
 // and the PNG are undone.
-#include "platform/kitty_presenter.h"
+#include "platform/presenters/kitty_presenter.h"
 
 #include <png.h>
 

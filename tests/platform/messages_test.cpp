@@ -1,4 +1,4 @@
-#include "platform/messages.h"
+#include "platform/pc/messages.h"
 
 #include <gtest/gtest.h>
 

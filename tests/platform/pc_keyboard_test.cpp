@@ -1,6 +1,6 @@
 // The PC's keyboard by its keys: every key with each modifier against what the terminal's decoder
 // makes of the bytes xterm sends for the same key, and the PC's own rules beyond that.
-#include "platform/pc_keyboard.h"
+#include "platform/models/keys/pc_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/models/keys/key_decoder.h"
 
 namespace platform {
 namespace {

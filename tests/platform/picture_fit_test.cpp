@@ -1,6 +1,6 @@
 // The PC's picture in a window: the scale and place it is given, and its pixels scaled there,
 // against the plain rule worked out here pixel by pixel.
-#include "platform/picture_fit.h"
+#include "platform/models/video/picture_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Our PNGs read back by libpng: the pixels in their colours, in as few bits as the colours need.
-#include "platform/png_encoder.h"
+#include "platform/models/video/png_encoder.h"
 
 #include <png.h>
 #include <sys/resource.h>
@@ -10,7 +10,7 @@
 
 #include <random>
 
-#include "platform/scaling.h"
+#include "platform/models/video/scaling.h"
 #include "support/pictures.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/scaling.h"
+#include "platform/models/video/scaling.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/framebuffer.h"
+#include "platform/models/video/framebuffer.h"
 
 namespace platform {
 

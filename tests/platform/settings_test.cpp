@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "platform/pc/settings.h"
 
 #include <gtest/gtest.h>
 

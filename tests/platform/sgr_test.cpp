@@ -1,4 +1,4 @@
-#include "platform/sgr.h"
+#include "platform/models/terminal/sgr.h"
 
 #include <gtest/gtest.h>
 

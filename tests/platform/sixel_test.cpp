@@ -1,5 +1,5 @@
 // Our sixel images, decoded by an independent decoder (sixel2png) and compared pixel for pixel.
-#include "platform/sixel_presenter.h"
+#include "platform/presenters/sixel_presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "platform/driver_file.h"
-#include "platform/framebuffer.h"
-#include "platform/png_encoder.h"
+#include "platform/models/driver/driver_file.h"
+#include "platform/models/video/framebuffer.h"
+#include "platform/models/video/png_encoder.h"
 #include "support/png_file.h"
 #include "support/temp_dir.h"
 

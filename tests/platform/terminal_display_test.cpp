@@ -1,13 +1,13 @@
 // The text screen through a pseudo-terminal into a terminal emulator: what a person sees on each
 // kind of terminal at the menu, after a picture and after the end, and the modes given back.
-#include "platform/terminal_display.h"
+#include "platform/linux/terminal/terminal_display.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/fd_key_source.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
-#include "platform/text_view.h"
+#include "platform/linux/terminal/fd_key_source.h"
+#include "platform/linux/terminal/signals.h"
+#include "platform/models/terminal/text_view.h"
+#include "platform/pc/keyboard.h"
 #include "support/pictures.h"
 #include "support/pty_peer.h"
 #include "support/virtual_terminal.h"

@@ -1,7 +1,7 @@
 // Choosing how graphics reach the terminal, by asking it: a pseudo-terminal peer answers like a
 // kitty terminal, a sixel terminal, a terminal with neither, a hostile one, or not at all. The
 // answers come through the keyboard, which keeps the keys typed among them.
-#include "platform/terminal_probe.h"
+#include "platform/linux/terminal/terminal_probe.h"
 
 #include <poll.h>
 #include <pty.h>
@@ -17,11 +17,11 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/fd_key_source.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/signals.h"
-#include "platform/terminal_display.h"
+#include "platform/linux/terminal/fd_key_source.h"
+#include "platform/linux/terminal/signals.h"
+#include "platform/linux/terminal/terminal_display.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine.h"
 #include "support/temp_dir.h"
 
 namespace platform {

@@ -1,8 +1,8 @@
-#include "platform/terminal_traits.h"
+#include "platform/models/terminal/terminal_traits.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/terminfo.h"
+#include "platform/linux/terminal/terminfo.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/text_screen.h"
+#include "platform/models/text/text_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
+#include "platform/pc/messages.h"
 
 namespace platform {
 namespace {

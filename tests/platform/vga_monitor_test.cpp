@@ -1,7 +1,7 @@
 // The monitor over time: text mode's blinking drawn change by change, graphics mode still; and
 // a surface that draws only what each redraw names, and shows only its `dest`, shows the picture
 // exactly through mode changes, palette changes, resizes and a lost surface.
-#include "platform/vga_monitor.h"
+#include "platform/models/video/vga_monitor.h"
 
 #include <gtest/gtest.h>
 

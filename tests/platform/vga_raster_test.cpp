@@ -1,6 +1,6 @@
 // The VGA's picture of the screen, checked whole against pictures made here by the plain rule:
 // glyph dots read from the font file itself, cell by cell.
-#include "platform/vga_raster.h"
+#include "platform/models/video/vga_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/models/text/cp437.h"
 
 namespace platform {
 namespace {

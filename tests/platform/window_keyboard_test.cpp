@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_buffer.h"
-#include "platform/key_events.h"
-#include "platform/keyboard.h"
-#include "platform/window_keys.h"
+#include "platform/linux/window/window_keys.h"
+#include "platform/models/keys/key_buffer.h"
+#include "platform/models/keys/key_events.h"
+#include "platform/pc/keyboard.h"
 
 namespace platform {
 namespace {

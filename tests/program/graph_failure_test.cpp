@@ -2,7 +2,7 @@
 // standard output, waits for a key and ends with status 1.
 #include <gtest/gtest.h>
 
-#include "platform/driver_file.h"
+#include "platform/models/driver/driver_file.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

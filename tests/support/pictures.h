@@ -1,7 +1,7 @@
 // The picture every ten-point demonstration leaves: thirty pixels on brown.
 #pragma once
 
-#include "platform/framebuffer.h"
+#include "platform/models/video/framebuffer.h"
 
 namespace test {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/cells.h"
+#include "platform/models/terminal/cells.h"
 
 namespace test {
 

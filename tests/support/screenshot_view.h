@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rgb.h"
+#include "platform/models/video/rgb.h"
 #include "support/recording.h"
 #include "support/x_session.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_source.h"
+#include "platform/pc/key_source.h"
 
 namespace test {
 

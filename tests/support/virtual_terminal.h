@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cells.h"
+#include "platform/models/terminal/cells.h"
 
 struct VTerm;
 struct VTermScreen;

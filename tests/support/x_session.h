@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rgb.h"
+#include "platform/models/video/rgb.h"
 
 namespace test {
 

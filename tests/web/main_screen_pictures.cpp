@@ -5,7 +5,7 @@
 #include <string>
 
 #include "demo.h"
-#include "platform/vga_raster.h"
+#include "platform/models/video/vga_raster.h"
 #include "support/pc.h"
 
 namespace {

@@ -1,0 +1,151 @@
+// The PC of a Linux process: the terminal when there is one, else a window when a desktop is
+// there, else standard input with nothing shown; the recording folder if one is asked for.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/linux/terminal/fd_key_source.h"
+#include "platform/linux/terminal/signals.h"
+#include "platform/linux/terminal/terminal_display.h"
+#include "platform/linux/terminal/terminfo.h"
+#include "platform/linux/window/window_display.h"
+#include "platform/models/terminal/terminal_traits.h"
+#include "platform/pc/boot.h"
+#include "platform/pc/messages.h"
+
+namespace platform {
+namespace {
+
+[[noreturn]] void refuse(const std::string& why) {
+  messages::report(why);
+  std::exit(2);
+}
+
+bool desktop_is_there() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// A window of its own, when one was asked for or the desktop is there; false when none opens.
+bool open_window(Machine::Hardware& hardware, bool asked) {
+  if (!asked && !desktop_is_there()) return false;
+  std::string error;
+  std::unique_ptr<WindowDisplay> window = WindowDisplay::open(program_invocation_short_name, error);
+  if (!window) {
+    if (asked)
+      refuse("CPOINT_DISPLAY is window, but no window opens (" + messages::printable(error) + ")");
+    return false;
+  }
+  hardware.keys = std::make_unique<MonitorKeySource>(*window);
+  hardware.display = std::move(window);
+  return true;
+}
+
+// Descriptors 0 to 2 closed when the program starts would be taken by the first files the PC
+// opens, and the program's reports would land in its recording: they are opened on /dev/null.
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);  // the lowest free one: fd itself
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+// Standard output led somewhere to be read back: a file or a pipe. Anything else (a terminal,
+// /dev/null, the desktop's journal) nobody reads while the window is up: the window is the
+// console.
+bool standard_output_is_redirected() {
+  struct stat st {};
+  return fstat(STDOUT_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+// exit cannot change its status, so a status changed here ends the process itself, as exit
+// would, once the standard streams are flushed (handlers registered before this one, the
+// sanitizers' leak check among them, are then not run).
+void shut_down_at_exit(int status, void*) {
+  const int final_status = Machine::shut_down_at_exit(status);
+  if (final_status != status) {
+    std::fflush(nullptr);
+    _exit(final_status);
+  }
+}
+
+}  // namespace
+
+// Every way out through exit() gives the terminal back; signals have their own handlers. The
+// handler is told the status: a run that would end with 0 but whose recording stopped short ends
+// with 3 instead.
+void shut_down_at_exit_once() {
+  static bool registered = false;
+  if (!registered) on_exit(shut_down_at_exit, nullptr);
+  registered = true;
+}
+
+std::unique_ptr<Machine> boot_from_environment() {
+  open_closed_standard_descriptors();
+  SettingsResult read = read_settings([](const char* name) { return std::getenv(name); });
+  if (!read.error.empty()) refuse(read.error);
+  const Settings& settings = read.settings;
+
+  // The C library's standard output, as the PC's: written at once to a terminal, through a
+  // 512-byte buffer to anything else.
+  std::setvbuf(stdout, nullptr, isatty(STDOUT_FILENO) ? _IONBF : _IOFBF, 512);
+
+  // The terminal is known before the recording is made: a terminal that cannot show the PC's
+  // screen leaves no recording behind.
+  std::unique_ptr<Terminal> terminal;
+  if (!settings.display || settings.display == DisplayKind::terminal) {
+    terminal = Terminal::open();
+    if (!terminal && settings.display == DisplayKind::terminal)
+      refuse("CPOINT_DISPLAY is terminal, but there is no terminal (/dev/tty does not open)");
+  }
+  TerminalTraits traits;
+  if (terminal) {
+    const char* term = std::getenv("TERM");
+    const char* colorterm = std::getenv("COLORTERM");
+    TerminfoEntry entry = read_terminfo(term);
+    std::string why_not = why_terminal_cannot_show(term ? term : "", entry);
+    if (!why_not.empty()) refuse(why_not);
+    traits = terminal_traits(colorterm ? colorterm : "", term ? term : "", entry);
+  }
+
+  Machine::Hardware hardware;
+  hardware.adapter = settings.adapter;
+  if (settings.record_dir) {
+    std::string error;
+    hardware.recorder = Recorder::open(*settings.record_dir, error);
+    if (!hardware.recorder) refuse(error);
+  }
+  if (terminal) {
+    const int tty_fd = terminal->fd();
+    hardware.keys = std::make_unique<FdKeySource>(tty_fd, signals::wake_fd());
+    // Standard output is the console where it is the terminal the display shows. Standard error
+    // stays as it is, so that the last words of a crash still reach the terminal; what the PC
+    // writes there is drawn over by the next screen.
+    hardware.standard_output_on_screen = is_same_terminal(STDOUT_FILENO, tty_fd);
+    hardware.standard_error_on_screen = is_same_terminal(STDERR_FILENO, tty_fd);
+    auto display =
+        std::make_unique<TerminalDisplay>(std::move(terminal), settings.graphics, traits);
+    hardware.reply_listener = display.get();
+    hardware.display = std::move(display);
+  } else if (settings.display != DisplayKind::none &&
+             open_window(hardware, settings.display == DisplayKind::window)) {
+    // The window's keys and screen are in place, and it is the console.
+    hardware.standard_output_on_screen = !standard_output_is_redirected();
+  } else {
+    hardware.keys = std::make_unique<FdKeySource>(STDIN_FILENO, -1);
+  }
+  return std::make_unique<Machine>(std::move(hardware));
+}
+
+}  // namespace platform

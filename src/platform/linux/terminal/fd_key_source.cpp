@@ -1,0 +1,30 @@
+#include "platform/linux/terminal/fd_key_source.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+KeySource::Status FdKeySource::read(std::vector<std::uint8_t>& out, int timeout_ms) {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  nfds_t count = wake_fd_ >= 0 ? 2 : 1;
+  int ready = poll(fds, count, timeout_ms);
+  if (ready < 0) return errno == EINTR ? Status::wake : Status::end;
+  if (ready == 0) return Status::timeout;
+  if (count == 2 && (fds[1].revents & POLLIN) != 0) return Status::wake;
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return Status::timeout;
+
+  std::uint8_t buffer[4096];
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Status::timeout;
+  if (n <= 0) return Status::end;  // end of file, or the terminal hung up (EIO)
+  out.insert(out.end(), buffer, buffer + n);
+  return Status::data;
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/linux/window/window_display.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "platform/linux/window/window_keys.h"
+
+namespace platform {
+namespace {
+
+// The window holds the widest picture (text mode's 720) and the tallest (graphics' 480) at one
+// scale, so that no mode change needs a smaller one.
+constexpr PictureSize kLargestPicture{vga::kCellWidthPx * WindowDisplay::kTextCols, 480};
+// Room left on the desktop for the window's frame and title.
+constexpr int kFrameAllowancePx = 64;
+
+// The desktops a window may open on, as SDL names them: X11 first, which Wayland desktops also
+// run, then Wayland itself. Never SDL's others (the console's own video, none at all).
+std::string desktop_video_drivers() {
+  std::string drivers;
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (set("DISPLAY")) drivers = "x11";
+  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+int starting_scale(const SdlLibrary& sdl) {
+  SDL_Rect usable{};
+  if (sdl.SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  int scale = std::min(usable.w / kLargestPicture.width_px,
+                       (usable.h - kFrameAllowancePx) / kLargestPicture.height_px);
+  return std::max(scale, 1);
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std::string& error) {
+  const SdlLibrary* sdl = sdl_library(error);
+  if (sdl == nullptr) return nullptr;
+  // SIGINT and SIGTERM end the program as they do in a terminal, not as a request to close.
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The picture is drawn here, pixel for pixel: the window's own pixels are enough, with no
+  // graphics library under them to load and start.
+  sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const std::string drivers = desktop_video_drivers();
+  if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    error = "no desktop: DISPLAY and WAYLAND_DISPLAY are not set";
+    return nullptr;
+  }
+  sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());  // SDL_VIDEODRIVER, if set, comes first
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("the desktop does not answer: ") + sdl->SDL_GetError();
+    sdl->SDL_Quit();
+    return nullptr;
+  }
+  int scale = starting_scale(*sdl);
+  SDL_Window* window = sdl->SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+      kLargestPicture.width_px * scale, kLargestPicture.height_px * scale, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    error = sdl->SDL_GetError();
+    sdl->SDL_Quit();
+    return nullptr;
+  }
+  sdl->SDL_StartTextInput();
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay(*sdl, window));
+}
+
+WindowDisplay::WindowDisplay(const SdlLibrary& sdl, SDL_Window* window)
+    : sdl_(sdl), window_(window) {}
+
+WindowDisplay::~WindowDisplay() { close_window(); }
+
+std::int64_t WindowDisplay::now_ms() const {
+  return static_cast<std::int64_t>(sdl_.SDL_GetTicks64());
+}
+
+void WindowDisplay::enter_graphics() { take_events(); }
+
+void WindowDisplay::leave_graphics() { take_events(); }
+
+void WindowDisplay::shutdown(TextScreen&) { close_window(); }
+
+// The window goes with the process: the desktop closes it when the program's connections to it
+// close. SDL is not taken down first, because SDL wakes its own wait by a message sent to the
+// window over a second connection, and the desktop may take that message after a window
+// destroyed on the first: the error it then reports would end the program with status 1.
+void WindowDisplay::close_window() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  sdl_.SDL_HideWindow(window_);
+}
+
+bool WindowDisplay::take_events() {
+  SDL_Event event;
+  while (sdl_.SDL_PollEvent(&event) != 0) handle(event);
+  keys().events_done();
+  return !closed_;
+}
+
+void WindowDisplay::wait_for_events(int timeout_ms) {
+  sdl_.SDL_WaitEventTimeout(nullptr, timeout_ms);
+}
+
+void WindowDisplay::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: closed_ = true; break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          monitor().surface_lost();
+          present();
+          break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (auto key = physical_key_of(event.key.keysym.scancode))
+        keys().key_down(*key, modifiers_of(event.key.keysym.mod));
+      break;
+    case SDL_TEXTINPUT: keys().text(event.text.text); break;
+    default: break;
+  }
+}
+
+SDL_Surface* WindowDisplay::canvas_for(SDL_Surface* surface) {
+  if (surface->format->BytesPerPixel == 4) return surface;
+  if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
+    if (shadow_ != nullptr) sdl_.SDL_FreeSurface(shadow_);
+    shadow_ = sdl_.SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+  }
+  return shadow_;
+}
+
+void WindowDisplay::present() {
+  if (shut_down_) return;
+  SDL_Surface* surface = sdl_.SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  SDL_Surface* canvas = canvas_for(surface);
+  if (canvas == nullptr) return;
+  const Redraw redraw = monitor().take_redraw({canvas->w, canvas->h});
+  if (redraw.empty()) return;
+
+  const ScreenImage& picture = monitor().picture();
+  std::array<std::uint32_t, 16> colors{};
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    colors[i] = sdl_.SDL_MapRGB(canvas->format, picture.palette[i].r, picture.palette[i].g,
+                                picture.palette[i].b);
+  // Black around the picture: the surface is new, or a mode of another size stood there.
+  if (redraw.whole_surface) {
+    const SDL_Rect all{0, 0, canvas->w, canvas->h};
+    sdl_.SDL_FillRects(canvas, &all, 1, sdl_.SDL_MapRGB(canvas->format, 0, 0, 0));
+  }
+  if (SDL_MUSTLOCK(canvas)) sdl_.SDL_LockSurface(canvas);
+  draw_scaled(picture, colors, redraw.place, redraw.source,
+              static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch / 4);
+  if (SDL_MUSTLOCK(canvas)) sdl_.SDL_UnlockSurface(canvas);
+
+  SDL_Rect update{redraw.dest.x, redraw.dest.y, redraw.dest.width, redraw.dest.height};
+  if (canvas != surface) sdl_.SDL_UpperBlit(canvas, &update, surface, &update);
+  sdl_.SDL_UpdateWindowSurfaceRects(window_, &update, 1);
+}
+
+}  // namespace platform

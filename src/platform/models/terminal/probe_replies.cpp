@@ -1,0 +1,133 @@
+#include "platform/models/terminal/probe_replies.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr char kKittyQueryId[] = "31";
+// Numbers above this are nonsense whatever they stand for; they are kept at this, never overflow.
+constexpr int kNumberLimit = 1'000'000;
+
+// Parameters such as "62;4;22": numbers separated by ';', an empty one 0. None if anything else is
+// among them.
+std::optional<std::vector<int>> numbers(std::string_view params) {
+  std::vector<int> out;
+  int value = 0;
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      value = value >= kNumberLimit / 10 ? kNumberLimit : value * 10 + (c - '0');
+    } else if (c == ';') {
+      out.push_back(value);
+      value = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  out.push_back(value);
+  return out;
+}
+
+bool plausible_cell(int width_px, int height_px) {
+  return width_px >= kMinCellPx && width_px <= kMaxCellPx && height_px >= kMinCellPx &&
+         height_px <= kMaxCellPx;
+}
+
+enum class KittyAnswer { none, ok, error };
+
+// kitty answers its query with "G", the query's id, ";" and a message: "Gi=31;OK", or an error
+// such as "Gi=31;ENOENT:...". A line that echoes the query back carries the query's own keys
+// (a=q, s=1, ...) and its payload: no answer at all.
+KittyAnswer kitty_answer(std::string_view text) {
+  if (!text.starts_with('G')) return KittyAnswer::none;
+  const std::size_t semicolon = text.find(';');
+  if (semicolon == std::string_view::npos) return KittyAnswer::none;
+  std::string_view control = text.substr(1, semicolon - 1);
+  const std::string_view message = text.substr(semicolon + 1);
+  bool our_id = false;
+  while (!control.empty()) {
+    const std::size_t comma = control.find(',');
+    const std::string_view pair = control.substr(0, comma);
+    control = comma == std::string_view::npos ? std::string_view{} : control.substr(comma + 1);
+    if (pair.size() < 2 || pair[1] != '=') return KittyAnswer::none;
+    const char key = pair[0];
+    if (key == 'i') {
+      our_id = pair.substr(2) == kKittyQueryId;
+    } else if (key != 'I' && key != 'p') {
+      return KittyAnswer::none;  // a key only a query carries
+    }
+  }
+  if (!our_id || message.empty()) return KittyAnswer::none;
+  return message == "OK" ? KittyAnswer::ok : KittyAnswer::error;
+}
+
+}  // namespace
+
+std::string probe_queries(const ProbeQuestions& questions) {
+  std::string q;
+  if (questions.kitty)
+    q += std::string("\x1b_Gi=") + kKittyQueryId + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  // The maximum sixel geometry: the current one is only the window's size of the moment.
+  if (questions.sixel_geometry) q += "\x1b[?2;4;0S";
+  if (questions.pixel_sizes) q += "\x1b[14t\x1b[16t";  // text area, cell
+  // Ended by BEL: rxvt-unicode ends its answer to an ST-ended question with a bare ESC.
+  if (questions.palette_256) q += "\x1b]4;255;?\x07";
+  // With its 0: the same question, but echoed back it is no key (CSI c alone is Shift+Right).
+  if (questions.attributes) q += "\x1b[0c";
+  return q;
+}
+
+bool ProbeReplies::take(const TerminalReply& reply, int cols, int rows) {
+  if (reply.cut) return false;
+  std::string_view text = reply.text;
+  if (reply.kind == TerminalReply::Kind::apc) {
+    const KittyAnswer answer = kitty_answer(text);
+    if (answer == KittyAnswer::ok && !answered) kitty_graphics = true;
+    return answer != KittyAnswer::none;
+  }
+  if (reply.kind == TerminalReply::Kind::osc) {  // a palette entry's colour: 4;index;rgb:...
+    if (!text.starts_with("4;255;")) return false;
+    if (!answered) palette_256 = true;
+    return true;
+  }
+  if (reply.kind != TerminalReply::Kind::csi || text.empty()) return false;
+  const char final_byte = text.back();
+  text.remove_suffix(1);
+  const bool private_reply = text.starts_with('?');
+  if (private_reply) text.remove_prefix(1);
+  const std::optional<std::vector<int>> v = numbers(text);
+  if (!v) return false;
+
+  if (final_byte == 'c' && private_reply) {  // device attributes: the class, then features
+    answered = true;
+    for (std::size_t k = 1; k < v->size(); ++k) sixel |= (*v)[k] == 4;
+    return true;
+  }
+  if (final_byte == 'S' && private_reply) {  // graphics geometry: item 2 (sixel), status 0, W, H
+    if (v->size() != 4 || (*v)[0] != 2 || (*v)[1] != 0) return false;
+    const int width = (*v)[2], height = (*v)[3];
+    if (width < 1 || height < 1 || width > kMaxSixelGeometryPx || height > kMaxSixelGeometryPx)
+      return false;
+    sixel_max_width_px = width;
+    sixel_max_height_px = height;
+    return true;
+  }
+  if (final_byte == 't' && !private_reply && v->size() == 3) {
+    const int height = (*v)[1], width = (*v)[2];
+    if ((*v)[0] == 6 && plausible_cell(width, height)) {  // the cell
+      cell_width_px = width;
+      cell_height_px = height;
+      return true;
+    }
+    if ((*v)[0] == 4 && cols > 0 && rows > 0 && plausible_cell(width / cols, height / rows)) {
+      area_cell_width_px = width / cols;  // the text area
+      area_cell_height_px = height / rows;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace platform

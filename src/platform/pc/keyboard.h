@@ -1,0 +1,47 @@
+// The keyboard of the PC: key codes one at a time, from the bytes of a key source. The terminal's
+// replies come the same way and are handed out apart from the keys.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/models/keys/key_decoder.h"
+#include "platform/models/terminal/terminal_reply.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/key_source.h"
+
+namespace platform {
+
+class Keyboard : public ReplyReader {
+ public:
+  enum class Event { key, reply, wake, end };
+  struct Result {
+    Event event = Event::end;
+    std::uint8_t code = 0;  // a key's code
+    TerminalReply reply;    // a reply of the terminal
+  };
+
+  explicit Keyboard(std::unique_ptr<KeySource> source, Clock clock = steady_now_ms);
+
+  // The next key code or reply of the terminal; waits for one. Returns early for a signal event.
+  Result wait();
+  std::optional<TerminalReply> wait_reply(int timeout_ms) override;
+
+ private:
+  enum class Read { data, pause_over, deadline, wake, end };
+  // One read from the source, waiting no longer than the decoder's pause and `deadline_ms`.
+  Read read_once(std::optional<std::int64_t> deadline_ms);
+
+  std::unique_ptr<KeySource> source_;
+  Clock clock_;
+  KeyDecoder decoder_;
+  std::vector<std::uint8_t> buffer_;
+  std::deque<std::uint8_t> codes_;  // from a source that knows the PC's codes
+  bool wake_pending_ = false;       // a signal event came while a reply was awaited
+  bool ended_ = false;              // no byte can ever come again
+};
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include "platform/pc/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/pc/boot.h"
+#include "platform/pc/messages.h"
+
+namespace platform {
+
+int Machine::shut_down_at_exit(int status) {
+  Machine* machine = instance_;
+  if (machine == nullptr) return status;
+  machine->shutdown();
+  if (status == 0 && machine->recorder_ && !machine->recorder_->complete())
+    return kIncompleteRecordingStatus;
+  return status;
+}
+
+template <typename Call>
+void Machine::on_display(Call call) {
+  if (!display_) return;
+  try {
+    call(*display_);
+  } catch (const std::bad_alloc&) {
+    // The screen stays in the PC as it is; the next key wait shows it, memory allowing.
+  }
+}
+
+Machine::Machine(Hardware hardware)
+    : adapter_(hardware.adapter),
+      display_(std::move(hardware.display)),
+      reply_listener_(hardware.reply_listener),
+      recorder_(std::move(hardware.recorder)),
+      screen_(display_ ? display_->text_cols() : 80, display_ ? display_->text_rows() : 25),
+      keyboard_(std::move(hardware.keys)),
+      stderr_on_display_(hardware.standard_error_on_screen) {
+  if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
+  if (reply_listener_) on_display([this](Display&) { reply_listener_->listen(keyboard_); });
+  if (hardware.standard_output_on_screen)
+    console_out_ = ConsoleStream::take_standard_output(screen_);
+}
+
+Machine::~Machine() { shutdown(); }
+
+Machine& Machine::boot() {
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): a refused setting ends the process
+  instance_ = boot_from_environment().release();
+  shut_down_at_exit_once();
+  return *instance_;
+}
+
+void Machine::install(std::unique_ptr<Machine> machine) {
+  delete instance_;
+  instance_ = machine.release();
+  shut_down_at_exit_once();
+}
+
+void Machine::present() {
+  if (framebuffer_) {
+    on_display([this](Display& d) { d.show_graphics(*framebuffer_); });
+  } else {
+    on_display([this](Display& d) { d.show_text(screen_); });
+  }
+}
+
+std::uint8_t Machine::read_key() {
+  std::fflush(stdout);  // a prompt without a line end shows before the wait
+  present();
+  if (recorder_) {
+    bool was_complete = recorder_->complete();
+    if (framebuffer_) {
+      recorder_->snapshot(*framebuffer_);
+    } else {
+      recorder_->snapshot(screen_);
+    }
+    recorder_->flush();
+    // Its report went over the screen: the screen is drawn anew at the next look.
+    if (was_complete && !recorder_->complete() && stderr_on_display_)
+      on_display([](Display& d) { d.drawn_over(); });
+  }
+  for (;;) {
+    Keyboard::Result result = keyboard_.wait();
+    switch (result.event) {
+      case Keyboard::Event::key:
+        if (recorder_) recorder_->key(result.code);
+        return result.code;
+      case Keyboard::Event::reply:
+        // The terminal's answer to something asked earlier: never a key.
+        if (reply_listener_)
+          on_display([&](Display&) {
+            if (reply_listener_->take_reply(result.reply)) present();
+          });
+        break;
+      case Keyboard::Event::wake:
+        on_display([](Display& d) { d.woken(); });
+        present();
+        break;
+      case Keyboard::Event::end: end_of_input();
+    }
+  }
+}
+
+void Machine::end_of_input() {
+  shutdown();
+  messages::report("the keyboard's input has ended");
+  std::exit(2);
+}
+
+bool Machine::enter_graphics(int width_px, int height_px, const Palette& palette) {
+  framebuffer_.emplace(width_px, height_px, palette);
+  if (!framebuffer_->valid()) {
+    framebuffer_.reset();
+    return false;
+  }
+  on_display([](Display& d) { d.enter_graphics(); });
+  return true;
+}
+
+void Machine::leave_graphics() {
+  framebuffer_.reset();
+  screen_.mode_switched();
+  on_display([](Display& d) { d.leave_graphics(); });
+}
+
+void Machine::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  if (recorder_) recorder_->flush();
+  on_display([this](Display& d) { d.shutdown(screen_); });
+  console_out_.reset();  // standard output given back
+  // A report on the terminal was drawn over by the next screen; this one stays.
+  if (recorder_ && !recorder_->complete() && stderr_on_display_)
+    messages::report("the recording stopped short: " + recorder_->failure());
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// The program's messages on standard error. Whatever in them came from outside is shown escaped
+// and shortened (printable.h).
+#pragma once
+
+#include <string_view>
+
+#include "platform/models/text/printable.h"
+
+namespace platform::messages {
+
+// One line on standard error, "NAME: text", NAME being the program's own name made printable.
+void report(std::string_view text);
+
+}  // namespace platform::messages
