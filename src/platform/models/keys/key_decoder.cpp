@@ -2,10 +2,13 @@
 
 #include <string_view>
 
+#include "platform/models/keys/terminal_keys.h"
 #include "platform/models/text/cp437.h"
 
 namespace platform {
 namespace {
+
+using namespace terminal_keys;
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kBel = 0x07;
@@ -21,81 +24,6 @@ constexpr std::uint8_t kSt = 0x9C;
 constexpr char32_t kOsc = 0x9D;
 constexpr char32_t kPm = 0x9E;
 constexpr char32_t kApc = 0x9F;
-
-// Modifiers as terminals count them: a sequence carries 1 + the sum of those held.
-constexpr int kShift = 1;
-constexpr int kAlt = 2;
-constexpr int kCtrl = 4;
-
-// Keys without a character, and their PC scan codes plain and with one modifier held.
-// A zero means the PC has no code for that combination, and the key is dropped.
-enum class Key { up, down, left, right, home, end, page_up, page_down, insert, del };
-
-struct ScanCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-constexpr ScanCodes kNavigation[] = {
-    {0x48, 0x48, 0x8D, 0x98},  // up
-    {0x50, 0x50, 0x91, 0xA0},  // down
-    {0x4B, 0x4B, 0x73, 0x9B},  // left
-    {0x4D, 0x4D, 0x74, 0x9D},  // right
-    {0x47, 0x47, 0x77, 0x97},  // home
-    {0x4F, 0x4F, 0x75, 0x9F},  // end
-    {0x49, 0x49, 0x84, 0x99},  // page up
-    {0x51, 0x51, 0x76, 0xA1},  // page down
-    {0x52, 0x52, 0x92, 0xA2},  // insert
-    {0x53, 0x53, 0x93, 0xA3},  // delete
-};
-
-constexpr ScanCodes navigation(Key key) { return kNavigation[static_cast<int>(key)]; }
-
-ScanCodes function_key(int n) {  // n = 1..12
-  if (n <= 10) {
-    auto k = static_cast<std::uint8_t>(n - 1);
-    return {static_cast<std::uint8_t>(0x3B + k), static_cast<std::uint8_t>(0x54 + k),
-            static_cast<std::uint8_t>(0x5E + k), static_cast<std::uint8_t>(0x68 + k)};
-  }
-  return n == 11 ? ScanCodes{0x85, 0x87, 0x89, 0x8B} : ScanCodes{0x86, 0x88, 0x8A, 0x8C};
-}
-
-// The PC knows one modifier at a time.
-std::uint8_t with_modifiers(const ScanCodes& codes, int modifiers) {
-  switch (modifiers) {
-    case 0: return codes.plain;
-    case kShift: return codes.shift;
-    case kAlt: return codes.alt;
-    case kCtrl: return codes.ctrl;
-    default: return 0;
-  }
-}
-
-// The letter keys of the PC keyboard, row by row, with the scan code of each row's first key.
-struct KeyRow {
-  std::string_view letters;
-  std::uint8_t first_scan_code;
-};
-constexpr KeyRow kLetterRows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
-
-std::uint8_t alt_scan_code(std::uint8_t byte) {
-  if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
-  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(0x78 + (byte - '1'));
-  if (byte == '0') return 0x81;
-  for (const KeyRow& row : kLetterRows) {
-    std::size_t at = row.letters.find(static_cast<char>(byte));
-    if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.first_scan_code + at);
-  }
-  return 0;
-}
-
-// A terminal that sets the eighth bit for Alt sends Alt+n as U+00EE (î). Only a lowercase letter
-// or a digit with the eighth bit is taken for Alt, as those are the keys with a PC Alt code; any
-// other character stays a character.
-std::uint8_t eighth_bit_alt(char32_t c) {
-  char32_t key = c - 0x80;
-  bool alt_key = (c >= 0x80) && ((key >= 'a' && key <= 'z') || (key >= '0' && key <= '9'));
-  return alt_key ? alt_scan_code(static_cast<std::uint8_t>(key)) : 0;
-}
 
 // Up to two numbers separated by ';', as in "1;5"; none if the parameters are anything else
 // (private markers, intermediates, more numbers).
@@ -131,62 +59,6 @@ bool is_lone_number(std::string_view bytes) {
   for (char b : bytes)
     if (b < '0' || b > '9') return false;
   return true;
-}
-
-// A key named by a number, and the modifiers it carries of itself.
-struct NumberedKey {
-  ScanCodes codes;
-  int modifiers = 0;
-};
-
-std::optional<NumberedKey> tilde_key(int number) {
-  switch (number) {
-    case 1:
-    case 7: return NumberedKey{navigation(Key::home)};
-    case 2: return NumberedKey{navigation(Key::insert)};
-    case 3: return NumberedKey{navigation(Key::del)};
-    case 4:
-    case 8: return NumberedKey{navigation(Key::end)};
-    case 5: return NumberedKey{navigation(Key::page_up)};
-    case 6: return NumberedKey{navigation(Key::page_down)};
-    // Shift+F3..F10 of rxvt and the Linux console, numbered on after F12 with the same gaps.
-    // (Shift+F1 and Shift+F2 would be 23 and 24, which are taken for F11 and F12.)
-    case 25: return NumberedKey{function_key(3), kShift};
-    case 26: return NumberedKey{function_key(4), kShift};
-    case 28: return NumberedKey{function_key(5), kShift};
-    case 29: return NumberedKey{function_key(6), kShift};
-    case 31: return NumberedKey{function_key(7), kShift};
-    case 32: return NumberedKey{function_key(8), kShift};
-    case 33: return NumberedKey{function_key(9), kShift};
-    case 34: return NumberedKey{function_key(10), kShift};
-    default: break;
-  }
-  // F1..F5 are 11..15, F6..F10 17..21, F11 and F12 23 and 24: the gaps are the VT220's.
-  if (number >= 11 && number <= 15) return NumberedKey{function_key(number - 10)};
-  if (number >= 17 && number <= 21) return NumberedKey{function_key(number - 11)};
-  if (number == 23 || number == 24) return NumberedKey{function_key(number - 12)};
-  return std::nullopt;
-}
-
-// Final bytes shared by CSI and SS3: cursor keys, Home, End and F1..F4.
-std::optional<ScanCodes> letter_key(char final_byte) {
-  switch (final_byte) {
-    case 'A': return navigation(Key::up);
-    case 'B': return navigation(Key::down);
-    case 'C': return navigation(Key::right);
-    case 'D': return navigation(Key::left);
-    case 'H': return navigation(Key::home);
-    case 'F': return navigation(Key::end);
-    default: break;
-  }
-  if (final_byte >= 'P' && final_byte <= 'S') return function_key(final_byte - 'P' + 1);
-  return std::nullopt;
-}
-
-// rxvt's arrows with a modifier end in a lowercase letter: a b c d for up, down, right, left.
-std::optional<ScanCodes> lowercase_arrow(char final_byte) {
-  if (final_byte < 'a' || final_byte > 'd') return std::nullopt;
-  return letter_key(static_cast<char>(final_byte - 'a' + 'A'));
 }
 
 }  // namespace
