@@ -107,7 +107,8 @@ TEST(TerminalDisplay, AltIsTakenAsEscapeAndGivenBack) {
 
 // Sixteen colours by its description: the terminal is asked, once before anything is drawn,
 // whether it has a palette entry 255. One that tells its colour has 256 colours, and the PC's
-// brown is sent as the palette's brown (130), not as ANSI colour 3 (43), which some make yellow.
+// brown is sent as the palette's brown (130), not as ANSI colour 3 (43), which some make yellow:
+// in the text and in the pictures.
 TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
   const TerminalTraits ansi16{ColorMode::ansi16, true, false};
   struct Case {
@@ -142,11 +143,18 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
       screen.textbackground(6);
       screen.clear();
       display.show_text(screen);
+      display.enter_graphics();
+      display.show_graphics(test::item_three_picture());
       display.shutdown(screen);
     }
     const std::string received = peer.output_once_quiet();
+    const std::size_t enter = received.find(kEnterGraphics);
+    const std::string text = received.substr(0, enter);
+    const std::string picture = received.substr(enter, received.find(kLeaveGraphics) - enter);
     EXPECT_EQ(received.find("\x1b]4;255;?") != std::string::npos, c.asked);
-    EXPECT_NE(received.find(c.brown), std::string::npos) << received;
+    EXPECT_NE(text.find(c.brown), std::string::npos) << text;
+    EXPECT_EQ(picture.find("5;130m") != std::string::npos, c.brown == std::string("48;5;130m"))
+        << picture;
   }
 }
 
