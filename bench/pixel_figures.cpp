@@ -38,7 +38,9 @@ const std::filesystem::path& scratch_folder() {
     std::filesystem::copy_file(CPOINT_DRIVER_FILE, std::filesystem::path(d) / "EGAVGA.BGI");
     if (chdir(d.c_str()) != 0) std::abort();
     platform::Machine::Hardware hardware;
-    hardware.keys = std::make_unique<platform::FdKeySource>(open("/dev/zero", O_RDONLY), -1);
+    // Held open for the rest of the run, as the machine's keyboard is.
+    static const platform::OwnedFd zero(open("/dev/zero", O_RDONLY));
+    hardware.keys = std::make_unique<platform::FdKeySource>(platform::BorrowedFd(zero.get()));
     platform::Machine::install(std::make_unique<platform::Machine>(std::move(hardware)));
     return std::filesystem::path(d);
   }();

@@ -19,7 +19,7 @@ namespace {
 
 class NoKeys : public platform::KeySource {
  public:
-  Status read(std::vector<std::uint8_t>&, int) override { return Status::end; }
+  Status read(Input, int) override { return Status::end; }
 };
 
 void check_decoded(const std::vector<std::uint8_t>& bytes) {

@@ -42,14 +42,14 @@ class Rounds : public platform::KeySource {
     samples_.reserve(
         static_cast<std::size_t>(passes / every + 2));  // its own notes must not grow the heap
   }
-  Status read(std::vector<std::uint8_t>& out, int timeout_ms) override {
+  Status read(Input input, int timeout_ms) override {
     if (timeout_ms >= 0) return Status::timeout;
     if (keys_ % 2 == 0) {
       long pass = keys_ / 2;
       if (pass % every_ == 0) note(pass);
-      out.push_back(pass == passes_ ? '6' : static_cast<std::uint8_t>('1' + pass % 5));
+      input.bytes.push_back(pass == passes_ ? '6' : static_cast<std::uint8_t>('1' + pass % 5));
     } else {
-      out.push_back('x');
+      input.bytes.push_back('x');
     }
     ++keys_;
     return Status::data;

@@ -16,11 +16,11 @@ class ScriptedSource : public KeySource {
  public:
   using Step = std::pair<Status, std::string>;
   explicit ScriptedSource(std::deque<Step> steps) : steps_(std::move(steps)) {}
-  Status read(std::vector<std::uint8_t>& out, int) override {
+  Status read(Input input, int) override {
     if (steps_.empty()) return Status::timeout;
     auto [status, bytes] = steps_.front();
     steps_.pop_front();
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    input.bytes.insert(input.bytes.end(), bytes.begin(), bytes.end());
     return status;
   }
 

@@ -134,7 +134,7 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
     SCOPED_TRACE(c.name);
     test::PtyPeer peer(test::PtyOptions{});
     const int tty = peer.open_near_end();
-    Keyboard keyboard(std::make_unique<FdKeySource>(tty, -1));
+    Keyboard keyboard(std::make_unique<FdKeySource>(BorrowedFd(tty)));
     TextScreen screen(80, 25);
     {
       TerminalDisplay display(Terminal::adopt(tty), GraphicsKind::blocks, c.traits);

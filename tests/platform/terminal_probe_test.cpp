@@ -126,7 +126,7 @@ struct ProbedTerminal {
   explicit ProbedTerminal(TerminalPeer& peer, GraphicsKind graphics = GraphicsKind::automatic,
                           TerminalTraits traits = TerminalTraits{ColorMode::truecolor})
       : display(Terminal::adopt(dup(peer.slave())), graphics, traits),
-        keyboard(std::make_unique<FdKeySource>(peer.slave(), -1)) {
+        keyboard(std::make_unique<FdKeySource>(BorrowedFd(peer.slave()))) {
     display.listen(keyboard);
   }
 
@@ -302,7 +302,7 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   TerminalPeer peer("k\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c\x1b[4;500;800t\x1bP1$r0m\x1b\\z", 150);
   int slave = dup(peer.slave());
   Machine::Hardware hardware;
-  hardware.keys = std::make_unique<FdKeySource>(slave, signals::wake_fd());
+  hardware.keys = std::make_unique<FdKeySource>(BorrowedFd(slave), BorrowedFd(signals::wake_fd()));
   auto display = std::make_unique<TerminalDisplay>(Terminal::adopt(slave), GraphicsKind::automatic,
                                                    TerminalTraits{ColorMode::truecolor});
   hardware.reply_listener = display.get();
@@ -315,7 +315,7 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   EXPECT_EQ(getch(), 'z');
   closegraph();
   Machine::Hardware empty;
-  empty.keys = std::make_unique<FdKeySource>(-1, -1);
+  empty.keys = std::make_unique<FdKeySource>(BorrowedFd());
   Machine::install(std::make_unique<Machine>(std::move(empty)));
 }
 

@@ -140,25 +140,34 @@ TEST(WindowKeys, ModifiersEitherSideAndTheLocks) {
   EXPECT_FALSE(alt_gr.alt || alt_gr.ctrl || alt_gr.shift) << "AltGr types characters";
 }
 
-// A window's key source: the PC's codes as they are, then the end.
-class CodesSource : public KeySource {
+// A window's key source: a batch of key events a read, then the end.
+class EventsSource : public KeySource {
  public:
-  explicit CodesSource(std::vector<std::vector<std::uint8_t>> reads) : reads_(std::move(reads)) {}
-  Status read(std::vector<std::uint8_t>& out, int) override {
+  explicit EventsSource(std::vector<std::vector<Event>> reads) : reads_(std::move(reads)) {}
+  Status read(Input input, int) override {
     if (next_ == reads_.size()) return Status::end;
-    out = reads_[next_++];
-    return Status::codes;
+    for (const Event& e : reads_[next_++]) {
+      if (e.kind == Event::down) input.key_events.key_down(e.key, e.modifiers);
+      if (e.kind == Event::text) input.key_events.text(e.utf8);
+    }
+    input.key_events.events_done();
+    return Status::keys;
   }
 
  private:
-  std::vector<std::vector<std::uint8_t>> reads_;
+  std::vector<std::vector<Event>> reads_;
   std::size_t next_ = 0;
 };
 
-TEST(WindowKeys, TheKeyboardHandsOnTheWindowsCodesUndecoded) {
-  // Codes a terminal's decoder would read otherwise: Esc, and the 0 of a function key.
-  Keyboard keyboard(std::make_unique<CodesSource>(
-      std::vector<std::vector<std::uint8_t>>{{27}, {0, 0x3B}, {'[', 'A'}}));
+TEST(WindowKeys, TheKeyboardTakesTheWindowsKeysThroughThePcsBufferUndecoded) {
+  // Codes a terminal's decoder would read otherwise: Esc, and the 0 of a function key; and a
+  // batch of more keys than the PC's buffer holds.
+  std::vector<Event> flood(KeyBuffer::kCapacity + 1, down(PhysicalKey::key_a));
+  Keyboard keyboard(std::make_unique<EventsSource>(std::vector<std::vector<Event>>{
+      {down(PhysicalKey::escape)},
+      {down(PhysicalKey::f1)},
+      {down(PhysicalKey::bracket_left), text("["), down(PhysicalKey::key_a, {true})},
+      flood}));
   Codes codes;
   for (;;) {
     Keyboard::Result r = keyboard.wait();
@@ -168,7 +177,9 @@ TEST(WindowKeys, TheKeyboardHandsOnTheWindowsCodesUndecoded) {
     }
     codes.push_back(r.code);
   }
-  EXPECT_EQ(codes, (Codes{27, 0, 0x3B, '[', 'A'}));
+  Codes expected{27, 0, 0x3B, '[', 'A'};
+  expected.insert(expected.end(), KeyBuffer::kCapacity, 'a');
+  EXPECT_EQ(codes, expected);
 }
 
 }  // namespace

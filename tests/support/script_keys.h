@@ -17,13 +17,13 @@ class ScriptKeys : public platform::KeySource {
   explicit ScriptKeys(std::vector<std::string> chunks, WaitHook on_wait = {})
       : chunks_(std::move(chunks)), on_wait_(std::move(on_wait)) {}
 
-  Status read(std::vector<std::uint8_t>& out, int timeout_ms) override {
+  Status read(Input input, int timeout_ms) override {
     // A decoder waiting out a pause gets its pause; the script never types in the middle of one.
     if (timeout_ms >= 0) return Status::timeout;
     if (on_wait_) on_wait_();
     if (next_ == chunks_.size()) return Status::end;
     const std::string& chunk = chunks_[next_++];
-    out.insert(out.end(), chunk.begin(), chunk.end());
+    input.bytes.insert(input.bytes.end(), chunk.begin(), chunk.end());
     return Status::data;
   }
 

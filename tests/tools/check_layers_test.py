@@ -13,7 +13,7 @@ CHECK, LAYERS, SOURCES = sys.argv[1:4]
 # Where an include is planted, what it includes, and why it must be refused.
 PLANTED = [
     ('platform/models/text/text_screen.cpp', 'platform/pc/machine.h', 'up'),
-    ('platform/linux/terminal/terminal.cpp', 'platform/linux/window/window_display.h', 'sideways'),
+    ('platform/linux/terminal/terminal.cpp', 'platform/linux/window/window_surface.h', 'sideways'),
     ('platform/models/keys/key_decoder.cpp', 'platform/models/driver/driver_file.h', 'sideways'),
     ('platform/pc/machine.cpp', 'platform/linux/terminal/signals.h', 'up'),
     ('demo.cpp', 'platform/pc/machine.h', 'into the platform from the program'),

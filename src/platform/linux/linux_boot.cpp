@@ -12,8 +12,9 @@
 #include "platform/linux/terminal/signals.h"
 #include "platform/linux/terminal/terminal_display.h"
 #include "platform/linux/terminal/terminfo.h"
-#include "platform/linux/window/window_display.h"
+#include "platform/linux/window/window_surface.h"
 #include "platform/models/terminal/terminal_traits.h"
+#include "platform/monitor/monitor_key_source.h"
 #include "platform/pc/boot.h"
 #include "platform/pc/messages.h"
 
@@ -37,14 +38,15 @@ bool desktop_is_there() {
 bool open_window(Machine::Hardware& hardware, bool asked) {
   if (!asked && !desktop_is_there()) return false;
   std::string error;
-  std::unique_ptr<WindowDisplay> window = WindowDisplay::open(program_invocation_short_name, error);
+  std::unique_ptr<WindowSurface> window = WindowSurface::open(program_invocation_short_name, error);
   if (!window) {
     if (asked)
       refuse("CPOINT_DISPLAY is window, but no window opens (" + messages::printable(error) + ")");
     return false;
   }
-  hardware.keys = std::make_unique<MonitorKeySource>(*window);
-  hardware.display = std::move(window);
+  auto display = std::make_unique<MonitorDisplay>(std::move(window));
+  hardware.keys = std::make_unique<MonitorKeySource>(*display);
+  hardware.display = std::move(display);
   return true;
 }
 
@@ -128,7 +130,8 @@ std::unique_ptr<Machine> boot_from_environment() {
   }
   if (terminal) {
     const int tty_fd = terminal->fd();
-    hardware.keys = std::make_unique<FdKeySource>(tty_fd, signals::wake_fd());
+    hardware.keys =
+        std::make_unique<FdKeySource>(terminal->borrow(), BorrowedFd(signals::wake_fd()));
     // Standard output is the console where it is the terminal the display shows. Standard error
     // stays as it is, so that the last words of a crash still reach the terminal; what the PC
     // writes there is drawn over by the next screen.
@@ -143,7 +146,7 @@ std::unique_ptr<Machine> boot_from_environment() {
     // The window's keys and screen are in place, and it is the console.
     hardware.standard_output_on_screen = !standard_output_is_redirected();
   } else {
-    hardware.keys = std::make_unique<FdKeySource>(STDIN_FILENO, -1);
+    hardware.keys = std::make_unique<FdKeySource>(BorrowedFd(STDIN_FILENO));
   }
   return std::make_unique<Machine>(std::move(hardware));
 }

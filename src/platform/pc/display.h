@@ -22,6 +22,9 @@ class Display {
   virtual void enter_graphics() = 0;
   virtual void show_graphics(const Framebuffer& framebuffer) = 0;
   virtual void leave_graphics() = 0;
+  // The program waits for a key: the screen has been shown and what the program did so far is in
+  // its recording.
+  virtual void key_wait_begins() {}
   // The key wait was woken by the display's own device (a terminal resized, or continued after
   // a stop): it takes what happened, and shows everything again next.
   virtual void woken() {}

@@ -1,9 +1,12 @@
-// Where key bytes come from: the terminal, standard input, or a test's script; or, from a window,
-// the PC's key codes themselves.
+// Where the PC's keys come from: a terminal's bytes (the terminal, standard input, a test's
+// script), or the key events of a surface of its own (a window, a web page). Either way they
+// reach getch through the keyboard: bytes through its decoder, key events through its buffer.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/models/keys/key_events.h"
 
 namespace platform {
 
@@ -11,15 +14,20 @@ class KeySource {
  public:
   enum class Status {
     data,     // bytes were appended
-    codes,    // the PC's key codes were appended: nothing to decode
+    keys,     // key events were handed over, and the PC has keys in its buffer
     timeout,  // the time asked for passed with nothing to read
     wake,     // a signal event (resize, continue) is waiting to be handled
     end,      // no key can ever come again
   };
+  // Where a source puts what arrived.
+  struct Input {
+    std::vector<std::uint8_t>& bytes;  // for the key decoder
+    KeyEvents& key_events;             // for the PC's keyboard buffer
+  };
 
   virtual ~KeySource() = default;
-  // Waits up to `timeout_ms` (-1: as long as it takes) and appends what arrived to `out`.
-  virtual Status read(std::vector<std::uint8_t>& out, int timeout_ms) = 0;
+  // Waits up to `timeout_ms` (-1: as long as it takes) and hands over what arrived.
+  virtual Status read(Input input, int timeout_ms) = 0;
 };
 
 }  // namespace platform

@@ -15,11 +15,9 @@ Keyboard::Read Keyboard::read_once(std::optional<std::int64_t> deadline_ms) {
   if (until_ms)
     timeout_ms = static_cast<int>(std::clamp<std::int64_t>(*until_ms - clock_(), 0, 60000));
   buffer_.clear();
-  switch (source_->read(buffer_, timeout_ms)) {
+  switch (source_->read({buffer_, key_events_}, timeout_ms)) {
     case KeySource::Status::data: decoder_.feed(buffer_, clock_()); return Read::data;
-    case KeySource::Status::codes:
-      codes_.insert(codes_.end(), buffer_.begin(), buffer_.end());
-      return Read::data;
+    case KeySource::Status::keys: return Read::data;
     case KeySource::Status::timeout:
       if (!for_the_pause) return Read::deadline;
       // The source waited as long as it was asked to: whatever is pending has had its pause.
@@ -38,11 +36,7 @@ Keyboard::Result Keyboard::wait() {
   for (;;) {
     if (auto reply = decoder_.next_reply()) return {Event::reply, 0, std::move(*reply)};
     if (auto code = decoder_.next_code()) return {Event::key, *code, {}};
-    if (!codes_.empty()) {
-      std::uint8_t code = codes_.front();
-      codes_.pop_front();
-      return {Event::key, code, {}};
-    }
+    if (auto code = key_events_.buffer().next_code()) return {Event::key, *code, {}};
     if (wake_pending_) {
       wake_pending_ = false;
       return {Event::wake, 0, {}};

@@ -1,14 +1,15 @@
-// The keyboard of the PC: key codes one at a time, from the bytes of a key source. The terminal's
-// replies come the same way and are handed out apart from the keys.
+// The keyboard of the PC: key codes one at a time, from a key source: a terminal's bytes through
+// the key decoder, or a surface's key events through the PC's keyboard buffer. The terminal's
+// replies come with the bytes and are handed out apart from the keys.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/models/keys/key_decoder.h"
+#include "platform/models/keys/key_events.h"
 #include "platform/models/terminal/terminal_reply.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/key_source.h"
@@ -38,10 +39,10 @@ class Keyboard : public ReplyReader {
   std::unique_ptr<KeySource> source_;
   Clock clock_;
   KeyDecoder decoder_;
-  std::vector<std::uint8_t> buffer_;
-  std::deque<std::uint8_t> codes_;  // from a source that knows the PC's codes
-  bool wake_pending_ = false;       // a signal event came while a reply was awaited
-  bool ended_ = false;              // no byte can ever come again
+  std::vector<std::uint8_t> buffer_;  // the bytes of one read
+  KeyEvents key_events_;              // a surface's keys, in the PC's keyboard buffer
+  bool wake_pending_ = false;         // a signal event came while a reply was awaited
+  bool ended_ = false;                // no byte can ever come again
 };
 
 }  // namespace platform

@@ -80,6 +80,7 @@ std::uint8_t Machine::read_key() {
     if (was_complete && !recorder_->complete() && stderr_on_display_)
       on_display([](Display& d) { d.drawn_over(); });
   }
+  on_display([](Display& d) { d.key_wait_begins(); });
   for (;;) {
     Keyboard::Result result = keyboard_.wait();
     switch (result.event) {

@@ -93,6 +93,8 @@ class Machine {
   void on_display(Call call);
 
   AdapterKind adapter_;
+  // The display owns its device (a terminal, a window); the keyboard's source may borrow it, so
+  // the display is declared first and outlives the keyboard.
   std::unique_ptr<Display> display_;
   ReplyListener* reply_listener_;  // part of display_
   std::unique_ptr<Recorder> recorder_;

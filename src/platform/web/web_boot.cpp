@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/monitor/monitor_key_source.h"
 #include "platform/pc/boot.h"
 #include "platform/pc/messages.h"
-#include "platform/web/web_display.h"
+#include "platform/web/web_surface.h"
 
 namespace platform {
 namespace {
@@ -47,7 +48,7 @@ std::unique_ptr<Machine> boot_from_environment() {
     hardware.recorder = Recorder::open(*settings.record_dir, error);
     if (!hardware.recorder) refuse(error);
   }
-  auto display = std::make_unique<WebDisplay>();
+  auto display = std::make_unique<MonitorDisplay>(std::make_unique<WebSurface>());
   hardware.keys = std::make_unique<MonitorKeySource>(*display);
   hardware.display = std::move(display);
   hardware.standard_output_on_screen = true;

@@ -7,9 +7,9 @@
 
 namespace platform {
 
-KeySource::Status FdKeySource::read(std::vector<std::uint8_t>& out, int timeout_ms) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  nfds_t count = wake_fd_ >= 0 ? 2 : 1;
+KeySource::Status FdKeySource::read(Input input, int timeout_ms) {
+  pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+  nfds_t count = wake_.get() >= 0 ? 2 : 1;
   int ready = poll(fds, count, timeout_ms);
   if (ready < 0) return errno == EINTR ? Status::wake : Status::end;
   if (ready == 0) return Status::timeout;
@@ -19,11 +19,11 @@ KeySource::Status FdKeySource::read(std::vector<std::uint8_t>& out, int timeout_
   std::uint8_t buffer[4096];
   ssize_t n;
   do {
-    n = ::read(fd_, buffer, sizeof buffer);
+    n = ::read(fd_.get(), buffer, sizeof buffer);
   } while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Status::timeout;
   if (n <= 0) return Status::end;  // end of file, or the terminal hung up (EIO)
-  out.insert(out.end(), buffer, buffer + n);
+  input.bytes.insert(input.bytes.end(), buffer, buffer + n);
   return Status::data;
 }
 

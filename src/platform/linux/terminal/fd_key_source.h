@@ -4,20 +4,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/linux/terminal/descriptor.h"
 #include "platform/pc/key_source.h"
 
 namespace platform {
 
-// Reads a descriptor it does not own. A second descriptor, if any, wakes the wait when it
-// becomes readable.
+// Reads a descriptor it borrows (the terminal's, which the terminal owns, or standard input). A
+// second one, if any, wakes the wait when it becomes readable.
 class FdKeySource : public KeySource {
  public:
-  FdKeySource(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {}
-  Status read(std::vector<std::uint8_t>& out, int timeout_ms) override;
+  explicit FdKeySource(BorrowedFd fd, BorrowedFd wake = BorrowedFd()) : fd_(fd), wake_(wake) {}
+  Status read(Input input, int timeout_ms) override;
 
  private:
-  int fd_;
-  int wake_fd_;
+  BorrowedFd fd_;
+  BorrowedFd wake_;
 };
 
 }  // namespace platform

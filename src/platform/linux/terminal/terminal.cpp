@@ -29,7 +29,7 @@ std::unique_ptr<Terminal> Terminal::adopt(int fd) {
 }
 
 Terminal::Terminal(int fd) : fd_(fd) {
-  tcgetattr(fd_, &saved_);
+  tcgetattr(fd, &saved_);
   raw_ = saved_;
   // The keyboard of a PC: every key comes at once, unechoed and untranslated.
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // no echo: getch does not echo
@@ -46,26 +46,23 @@ Terminal::Terminal(int fd) : fd_(fd) {
   raw_.c_cc[VTIME] = 0;
 }
 
-Terminal::~Terminal() {
-  restore_modes();
-  ::close(fd_);
-}
+Terminal::~Terminal() { restore_modes(); }
 
 void Terminal::enter_raw_mode() {
-  tcsetattr(fd_, TCSADRAIN, &raw_);
+  tcsetattr(fd_.get(), TCSADRAIN, &raw_);
   raw_active_ = true;
 }
 
 void Terminal::restore_modes() {
   if (!raw_active_) return;
-  tcsetattr(fd_, TCSADRAIN, &saved_);
+  tcsetattr(fd_.get(), TCSADRAIN, &saved_);
   raw_active_ = false;
 }
 
 TerminalSize Terminal::size() const {
   TerminalSize size;
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (ioctl(fd_.get(), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     size.cols = std::min<int>(ws.ws_col, kMaxTextCols);
     size.rows = std::min<int>(ws.ws_row, kMaxTextRows);
     // Some terminals report no pixel size, and some links report nonsense: a cell of fewer than
@@ -83,7 +80,7 @@ TerminalSize Terminal::size() const {
 
 void Terminal::write_all(std::string_view bytes) {
   signals::note_writing(true);
-  write_all_to(fd_, bytes);
+  write_all_to(fd_.get(), bytes);
   signals::note_writing(false);
 }
 

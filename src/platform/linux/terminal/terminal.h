@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/linux/terminal/descriptor.h"
+
 #include "platform/models/terminal/terminal_size.h"
 
 namespace platform {
@@ -14,14 +16,16 @@ class Terminal {
  public:
   // Opens /dev/tty; nullptr when the process has no controlling terminal.
   static std::unique_ptr<Terminal> open();
-  // Takes over a descriptor that is a terminal (a pseudo-terminal of a test, say); nullptr if
-  // it is not one.
+  // Takes over a descriptor that is a terminal (a pseudo-terminal of a test, say), to close it
+  // when it goes; nullptr, and the descriptor closed, if it is not one.
   static std::unique_ptr<Terminal> adopt(int fd);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
+  // For whoever reads the terminal's keys: the terminal must outlive it.
+  BorrowedFd borrow() const { return BorrowedFd(fd_.get()); }
   const termios& saved_modes() const { return saved_; }
   const termios& raw_modes() const { return raw_; }
 
@@ -37,7 +41,7 @@ class Terminal {
  private:
   explicit Terminal(int fd);
 
-  int fd_;
+  OwnedFd fd_;
   termios saved_{};
   termios raw_{};
   bool raw_active_ = false;

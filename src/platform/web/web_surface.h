@@ -7,23 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/monitor/monitor_display.h"
+#include "platform/monitor/surface.h"
 
 namespace platform {
 
-class WebDisplay : public MonitorDisplay {
+class WebSurface final : public Surface {
  public:
-  void enter_graphics() override {}
-  void leave_graphics() override {}
-  void shutdown(TextScreen& screen) override;
-
- private:
   std::int64_t now_ms() const override;
   void key_wait_begins() override;
-  bool take_events() override;
+  Events take_events(KeyEvents& keys) override;
   void wait_for_events(int timeout_ms) override;
-  void present() override;
+  void present(VgaMonitor& monitor) override;
 
+ private:
   bool stopped_ = false;
   std::vector<std::uint32_t> canvas_;  // the canvas's pixels, as the page takes them (RGBA)
 };

@@ -1,4 +1,4 @@
-#include "platform/web/web_display.h"
+#include "platform/web/web_surface.h"
 
 #include <array>
 #include <optional>
@@ -16,44 +16,36 @@ std::uint32_t canvas_color(Rgb c) {
 
 }  // namespace
 
-void WebDisplay::shutdown(TextScreen& screen) {
-  // The last look: the screen as the program left it stays on the page.
-  if (monitor().in_text_mode()) show_text(screen);
-}
+std::int64_t WebSurface::now_ms() const { return page::now_ms(); }
 
-std::int64_t WebDisplay::now_ms() const { return page::now_ms(); }
+void WebSurface::key_wait_begins() { page::key_wait_begins(); }
 
-void WebDisplay::key_wait_begins() { page::key_wait_begins(); }
-
-bool WebDisplay::take_events() {
+Surface::Events WebSurface::take_events(KeyEvents& keys) {
   while (std::optional<page::KeyEvent> event = page::next_key_event()) {
     if (std::optional<PhysicalKey> key = physical_key_named(event->code)) {
-      keys().key_down(*key, event->modifiers);
-      if (!event->typed.empty()) keys().text(event->typed);
+      keys.key_down(*key, event->modifiers);
+      if (!event->typed.empty()) keys.text(event->typed);
     }
-    keys().events_done();
+    keys.events_done();
   }
-  return !stopped_;
+  return {!stopped_, false};
 }
 
-void WebDisplay::wait_for_events(int timeout_ms) {
-  switch (page::wait(timeout_ms)) {
-    case page::Wake::key: break;
-    case page::Wake::timeout: present(); break;  // the canvas may have been laid out anew
-    case page::Wake::stop: stopped_ = true; break;
-  }
+// A canvas laid out anew is drawn again by the present that follows every wait.
+void WebSurface::wait_for_events(int timeout_ms) {
+  if (page::wait(timeout_ms) == page::Wake::stop) stopped_ = true;
 }
 
-void WebDisplay::present() {
+void WebSurface::present(VgaMonitor& monitor) {
   const PictureSize size = page::canvas_size();
-  const Redraw redraw = monitor().take_redraw(size);
+  const Redraw redraw = monitor.take_redraw(size);
   if (redraw.empty()) return;
   if (redraw.whole_surface)
     canvas_.assign(
         static_cast<std::size_t>(size.width_px) * static_cast<std::size_t>(size.height_px),
         canvas_color({0, 0, 0}));
 
-  const ScreenImage& picture = monitor().picture();
+  const ScreenImage& picture = monitor.picture();
   std::array<std::uint32_t, 16> colors{};
   for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = canvas_color(picture.palette[i]);
   draw_scaled(picture, colors, redraw.place, redraw.source, canvas_.data(), size.width_px);

@@ -1,17 +1,18 @@
-#include "platform/linux/window/window_display.h"
+#include "platform/linux/window/window_surface.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "platform/linux/window/window_keys.h"
+#include "platform/monitor/monitor_display.h"
 
 namespace platform {
 namespace {
 
 // The window holds the widest picture (text mode's 720) and the tallest (graphics' 480) at one
 // scale, so that no mode change needs a smaller one.
-constexpr PictureSize kLargestPicture{vga::kCellWidthPx * WindowDisplay::kTextCols, 480};
+constexpr PictureSize kLargestPicture{vga::kCellWidthPx * MonitorDisplay::kTextCols, 480};
 // Room left on the desktop for the window's frame and title.
 constexpr int kFrameAllowancePx = 64;
 
@@ -38,7 +39,7 @@ int starting_scale(const SdlLibrary& sdl) {
 
 }  // namespace
 
-std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std::string& error) {
+std::unique_ptr<WindowSurface> WindowSurface::open(const std::string& title, std::string& error) {
   const SdlLibrary* sdl = sdl_library(error);
   if (sdl == nullptr) return nullptr;
   // SIGINT and SIGTERM end the program as they do in a terminal, not as a request to close.
@@ -67,69 +68,62 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const std::string& title, std
     return nullptr;
   }
   sdl->SDL_StartTextInput();
-  return std::unique_ptr<WindowDisplay>(new WindowDisplay(*sdl, window));
+  return std::unique_ptr<WindowSurface>(new WindowSurface(*sdl, window));
 }
 
-WindowDisplay::WindowDisplay(const SdlLibrary& sdl, SDL_Window* window)
+WindowSurface::WindowSurface(const SdlLibrary& sdl, SDL_Window* window)
     : sdl_(sdl), window_(window) {}
 
-WindowDisplay::~WindowDisplay() { close_window(); }
+WindowSurface::~WindowSurface() { close(); }
 
-std::int64_t WindowDisplay::now_ms() const {
+std::int64_t WindowSurface::now_ms() const {
   return static_cast<std::int64_t>(sdl_.SDL_GetTicks64());
 }
-
-void WindowDisplay::enter_graphics() { take_events(); }
-
-void WindowDisplay::leave_graphics() { take_events(); }
-
-void WindowDisplay::shutdown(TextScreen&) { close_window(); }
 
 // The window goes with the process: the desktop closes it when the program's connections to it
 // close. SDL is not taken down first, because SDL wakes its own wait by a message sent to the
 // window over a second connection, and the desktop may take that message after a window
 // destroyed on the first: the error it then reports would end the program with status 1.
-void WindowDisplay::close_window() {
-  if (shut_down_) return;
-  shut_down_ = true;
+void WindowSurface::close() {
+  if (closed_) return;
+  closed_ = true;
   sdl_.SDL_HideWindow(window_);
 }
 
-bool WindowDisplay::take_events() {
+Surface::Events WindowSurface::take_events(KeyEvents& keys) {
+  Events events;
   SDL_Event event;
-  while (sdl_.SDL_PollEvent(&event) != 0) handle(event);
-  keys().events_done();
-  return !closed_;
+  while (sdl_.SDL_PollEvent(&event) != 0) handle(event, keys, events);
+  keys.events_done();
+  events.keys_may_come = !closed_by_user_;
+  return events;
 }
 
-void WindowDisplay::wait_for_events(int timeout_ms) {
+void WindowSurface::wait_for_events(int timeout_ms) {
   sdl_.SDL_WaitEventTimeout(nullptr, timeout_ms);
 }
 
-void WindowDisplay::handle(const SDL_Event& event) {
+void WindowSurface::handle(const SDL_Event& event, KeyEvents& keys, Events& events) {
   switch (event.type) {
-    case SDL_QUIT: closed_ = true; break;
+    case SDL_QUIT: closed_by_user_ = true; break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE: closed_by_user_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_EXPOSED:
-          monitor().surface_lost();
-          present();
-          break;
+        case SDL_WINDOWEVENT_EXPOSED: events.lost = true; break;
         default: break;
       }
       break;
     case SDL_KEYDOWN:
       if (auto key = physical_key_of(event.key.keysym.scancode))
-        keys().key_down(*key, modifiers_of(event.key.keysym.mod));
+        keys.key_down(*key, modifiers_of(event.key.keysym.mod));
       break;
-    case SDL_TEXTINPUT: keys().text(event.text.text); break;
+    case SDL_TEXTINPUT: keys.text(event.text.text); break;
     default: break;
   }
 }
 
-SDL_Surface* WindowDisplay::canvas_for(SDL_Surface* surface) {
+SDL_Surface* WindowSurface::canvas_for(SDL_Surface* surface) {
   if (surface->format->BytesPerPixel == 4) return surface;
   if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
     if (shadow_ != nullptr) sdl_.SDL_FreeSurface(shadow_);
@@ -139,16 +133,16 @@ SDL_Surface* WindowDisplay::canvas_for(SDL_Surface* surface) {
   return shadow_;
 }
 
-void WindowDisplay::present() {
-  if (shut_down_) return;
+void WindowSurface::present(VgaMonitor& monitor) {
+  if (closed_) return;
   SDL_Surface* surface = sdl_.SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   SDL_Surface* canvas = canvas_for(surface);
   if (canvas == nullptr) return;
-  const Redraw redraw = monitor().take_redraw({canvas->w, canvas->h});
+  const Redraw redraw = monitor.take_redraw({canvas->w, canvas->h});
   if (redraw.empty()) return;
 
-  const ScreenImage& picture = monitor().picture();
+  const ScreenImage& picture = monitor.picture();
   std::array<std::uint32_t, 16> colors{};
   for (std::size_t i = 0; i < colors.size(); ++i)
     colors[i] = sdl_.SDL_MapRGB(canvas->format, picture.palette[i].r, picture.palette[i].g,
