@@ -22,7 +22,7 @@ TEST(StoredPng, ReadsBackAsTheFramebufferInItsShownColours) {
     test::TempDir dir;
     const std::string path = dir.file("picture.png");
     const std::vector<std::uint8_t> png =
-        encode_png(framebuffer.view(), framebuffer.shown_colors());
+        encode_stored_png(framebuffer.view(), framebuffer.shown_colors());
     ASSERT_FALSE(png.empty());
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
@@ -43,7 +43,7 @@ TEST(StoredPng, ReadsBackAsTheFramebufferInItsShownColours) {
 }
 
 TEST(StoredPng, APictureWithNoPixelsIsNoPng) {
-  EXPECT_TRUE(encode_png(PixelView{}, standard_egavga_driver().palette).empty());
+  EXPECT_TRUE(encode_stored_png(PixelView{}, standard_egavga_driver().palette).empty());
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ bool write_with_libpng(const PixelView& picture, const CompactPalette& palette, 
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const PixelView& picture, const Palette& colors) {
+std::vector<std::uint8_t> encode_compressed_png(const PixelView& picture, const Palette& colors) {
   std::vector<std::uint8_t> bytes;
   if (picture.width <= 0 || picture.height <= 0) return bytes;
   const CompactPalette palette = compact_palette(picture, colors);

@@ -62,7 +62,7 @@ std::vector<std::uint8_t> zlib_stored(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const PixelView& picture, const Palette& colors) {
+std::vector<std::uint8_t> encode_stored_png(const PixelView& picture, const Palette& colors) {
   if (picture.width <= 0 || picture.height <= 0) return {};
   const auto width = static_cast<std::size_t>(picture.width);
   const auto height = static_cast<std::size_t>(picture.height);
