@@ -191,7 +191,9 @@ struct Timed {
     std::sort(us.begin(), us.end());
     return us.empty() ? 0 : us[us.size() / 2];
   }
-  double cpu_us() const { return us.empty() ? 0 : static_cast<double>(cpu_ns) / us.size() / 1e3; }
+  double cpu_us() const {
+    return us.empty() ? 0 : static_cast<double>(cpu_ns) / static_cast<double>(us.size()) / 1e3;
+  }
 };
 
 // One key in the window, timed until the frame is with the X server.

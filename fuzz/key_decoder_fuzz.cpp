@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       // All at once, or a byte a millisecond: both are one burst.
       for (std::size_t k = 0; k < s.size(); ++k)
-        decoder.feed(static_cast<std::uint8_t>(s[k]), (choice & 0x80) ? now_ms + k : now_ms);
+        decoder.feed(static_cast<std::uint8_t>(s[k]),
+                     (choice & 0x80) ? now_ms + static_cast<std::int64_t>(k) : now_ms);
       if ((choice & 0x80) != 0) now_ms += static_cast<std::int64_t>(s.size());
       fed += s.size();
       if (at_rest) {
