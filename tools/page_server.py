@@ -51,10 +51,17 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             super().log_message(*args)
 
 
+class PageServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that goes away in the middle of a file is nothing to report.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
 def make_server(folder, port=0, quiet=True):
     """A server of FOLDER on 127.0.0.1 (port 0: any free one), not yet serving."""
     handler = type('Handler', (PageHandler,), {'quiet': quiet})
-    return http.server.ThreadingHTTPServer((HOST, port), functools.partial(handler, directory=folder))
+    return PageServer((HOST, port), functools.partial(handler, directory=folder))
 
 
 def serve_in_background(folder):

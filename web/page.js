@@ -14,7 +14,6 @@ const kEscapeHoldMs = 1000;
 const screen = document.getElementById('screen');
 const frame = document.getElementById('screen-frame');
 const screenText = document.getElementById('screen-text');
-const keyboardState = document.getElementById('keyboard-state');
 const announcer = document.getElementById('announcer');
 const endedBox = document.getElementById('ended');
 const statusText = document.getElementById('status');
@@ -204,7 +203,6 @@ screen.addEventListener('blur', () => {
 function showKeyboardState() {
   const pcHasIt = document.activeElement === screen;
   document.body.dataset.keyboard = pcHasIt ? 'pc' : 'page';
-  keyboardState.textContent = pcHasIt ? words.keyboardPc : words.keyboardPage;
 }
 screen.addEventListener('focus', showKeyboardState);
 screen.addEventListener('blur', showKeyboardState);
