@@ -99,14 +99,16 @@ try:
 finally:
     browser.quit()
     server.shutdown()
-early = statistics.median(costs[:COUNTED_KEYS])
-late = statistics.median(costs[-COUNTED_KEYS:])
+# The keys go 3, x, 3, x: a picture and back again is one pair, the median pair of each hundred.
+pairs = lambda keys: [keys[i] + keys[i + 1] for i in range(0, len(keys) - 1, 2)]
+early = statistics.median(pairs(costs[:COUNTED_KEYS]))
+late = statistics.median(pairs(costs[-COUNTED_KEYS:]))
 print(f'\nfrom asking for the page to its first screen, {loads} loads from 127.0.0.1, no cache:')
 print(f'  median {statistics.median(times)} ms, fastest {min(times)} ms, slowest {max(times)} ms')
 print(f'the same over 150 ms and 1.5 Mbit/s, {slow_loads} loads:')
 print(f'  median {statistics.median(slow_times)} ms, fastest {min(slow_times)} ms, '
       f'slowest {max(slow_times)} ms')
-print(f'a key, press to the next key wait, in a session of {SESSION_KEYS} keys (3, x, ...):')
-print(f'  median of the first {COUNTED_KEYS} {early:.2f} ms, of the last {COUNTED_KEYS} {late:.2f} ms')
+print(f'3 then x, each from its press to the next key wait, in a session of {SESSION_KEYS} keys:')
+print(f'  median of the first {COUNTED_KEYS} keys {early:.2f} ms, of the last {COUNTED_KEYS} {late:.2f} ms')
 print(f'figures {sizes(PROGRAM)[1]} {sizes(PROGRAM + PAGE)[1]} {statistics.median(times)} '
       f'{statistics.median(slow_times)} {early:.3f} {late:.3f}')

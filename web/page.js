@@ -96,22 +96,22 @@ function showScreenText(snapshot) {
   screenText.textContent = rows.join('\n');
 }
 
-function offerPicture() {
-  const png = run.newestPicture();
+// The newest picture's snapshot, as the recording has it, is made a file when it is asked for.
+savePicture.addEventListener('click', () => {
+  const png = run?.newestPicture();
   if (!png) return;
   if (pictureUrl) URL.revokeObjectURL(pictureUrl);
   pictureUrl = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
   savePicture.href = pictureUrl;
   savePicture.download = `cpoint-picture-${run.newest.picture}`;
-  savePicture.hidden = false;
-}
+});
 
 function takeRecording(thisRun) {
   const taken = thisRun.takeRecording();
   const said = teacher.update(taken.trace);
   if (taken.snapshot) {
     showScreenText(taken.snapshot);
-    if (taken.snapshot.endsWith('.png')) offerPicture();
+    if (taken.snapshot.endsWith('.png')) savePicture.hidden = false;
   }
   return said;
 }
@@ -123,6 +123,7 @@ async function start() {
   endedBox.hidden = true;
   messages.textContent = '';
   teacher.reset();
+  savePicture.hidden = true;
   keyWaits = 0;
   document.body.dataset.state = 'starting';
   if (fromDisk) {

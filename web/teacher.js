@@ -7,9 +7,10 @@ const kDefaultPalette = [
   '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
   '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
 ];
-// Lines kept on the page: a long session keeps only its latest ones. The events of the last
-// picture are kept apart, however long it is, for the replay.
-const kLinesKept = 2000;
+// Lines kept on the page: a long session keeps only its latest ones (the last dozen pictures or
+// so), so that a key costs the page the same at the thousandth as at the tenth. The events of the
+// last picture are kept apart, however long it is, for the replay.
+const kLinesKept = 500;
 const kReplayStepMs = 200;
 // Lines an announcement names one by one; the pixels after them are counted.
 const kLinesAnnounced = 4;
