@@ -80,7 +80,7 @@ for (const e of document.querySelectorAll('button, select, input, table, #trace'
 return {shown, own: [own.width, own.height], device: [screen.width, screen.height],
         ratio: devicePixelRatio, others, scale: +document.body.dataset.scale,
         pageWidth: document.documentElement.scrollWidth, viewWidth: innerWidth,
-        keysShown: !document.getElementById('keys').hidden};
+        keysShown: document.getElementById('keys').getClientRects().length > 0};
 """
 
 # Every key pressed from the page, and the cost of each: from the press until the program waits
@@ -596,23 +596,26 @@ class PageTest(unittest.TestCase):
 
     # --- A long session.
 
-    def test_two_thousand_keys_leave_the_page_as_large_as_a_hundred(self):
+    def test_two_thousand_keys_leave_the_page_as_large_as_five_hundred(self):
+        # By the 500th key the teacher's list is at its length and the page's code is compiled:
+        # from there on nothing that the page holds may grow.
         self.open()
         self.browser.set_script_timeout(300)
-        self.browser.execute_async_script(LONG_SESSION, 100)
-        self.browser.execute_cdp_cmd('HeapProfiler.collectGarbage', {})
-        early = self.browser.execute_script(HOLDINGS)
-        early_heap = self.browser.execute_cdp_cmd('Runtime.getHeapUsage', {})['usedSize']
-        self.browser.execute_async_script(LONG_SESSION, 1900)
-        self.browser.execute_cdp_cmd('HeapProfiler.collectGarbage', {})
-        late = self.browser.execute_script(HOLDINGS)
-        late_heap = self.browser.execute_cdp_cmd('Runtime.getHeapUsage', {})['usedSize']
+        holdings = []
+        for keys in (500, 1500):
+            self.browser.execute_async_script(LONG_SESSION, keys)
+            self.browser.execute_cdp_cmd('HeapProfiler.collectGarbage', {})
+            held = self.browser.execute_script(HOLDINGS)
+            held['heap'] = self.browser.execute_cdp_cmd('Runtime.getHeapUsage', {})['usedSize']
+            holdings.append(held)
+        early, late = holdings
         self.assertEqual(self.dataset('keyWaits'), '2001')
         # The trace is taken out as it comes; one text screen and one picture stay.
         self.assertEqual(sorted(late['recording']), ['2000.png', '2001.txt', 'trace.txt'])
-        self.assertLessEqual(late['bytes'], early['bytes'] * 1.2)
-        self.assertLessEqual(late['elements'], early['elements'] * 1.2)
-        self.assertLessEqual(late_heap, early_heap * 1.2)
+        self.assertEqual((late['bytes'], late['files'], late['elements']),
+                         (early['bytes'], early['files'], early['elements']))
+        self.assertLessEqual(late['heap'], early['heap'] * 1.2)
+        self.assertEqual(len(self.trace()), 500)
 
 
 if __name__ == '__main__':
