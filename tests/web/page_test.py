@@ -11,6 +11,7 @@ import base64
 import gzip
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -539,6 +540,21 @@ class PageTest(unittest.TestCase):
             self.assertEqual(by_name[name][0], 'link', f'{name} is not asked for ahead')
         self.assertLess(by_name['cpoint-demo.wasm'][1], by_name['cpoint-demo.wasm'][2] / 2)
         self.assertEqual(len([n for n, *_ in loads if n == 'cpoint-demo.wasm']), 1)
+
+    def test_run_web_says_in_one_line_that_its_port_cannot_be_used(self):
+        run_web = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'run-web')
+        with socket.socket() as taken:
+            taken.bind(('127.0.0.1', 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            for asked, said in [(str(port), f'port {port} on 127.0.0.1 cannot be used'),
+                                ('80a', "'80a' is not a port number")]:
+                with self.subTest(asked):
+                    done = subprocess.run([run_web, asked], capture_output=True, text=True, timeout=30)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stdout, '')  # nothing built, nothing served
+                    self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                    self.assertIn(said, done.stderr)
 
     # --- For everyone.
 
