@@ -1,7 +1,10 @@
-// The web page as a student meets it: what the browser loads, as gzip sends it, and the time from
+// The web page as a student meets it: what the browser loads, as gzip sends it, the time from
 // asking for the page to its first screen, in headless Chromium from a server on 127.0.0.1 with
-// the cache off, the median of 20 loads (bench/web_page_bench.py, which prints the figures on its
-// last line). The page is the web build's (`cmake --preset web`), which run-bench makes first.
+// the cache off, the median of 20 loads, and again over a slow link (150 ms each way, 1.5 Mbit/s,
+// DevTools' network conditions), the median of 10; and what a picture and the way back cost the
+// page early and late in a session of 2000 keys (bench/web_page_bench.py, which prints the
+// figures on its last line). The page is the web build's (`cmake --preset web`), which run-bench
+// makes first.
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -22,8 +25,11 @@ void web_figures(Table& table) {
   while (std::fgets(line, sizeof line, script.get()) != nullptr) last = line;
   std::istringstream figures(last);
   std::string word;
-  double program_bytes = 0, page_bytes = 0, first_screen_ms = 0;
-  if (!(figures >> word >> program_bytes >> page_bytes >> first_screen_ms) || word != "figures")
+  double program_bytes = 0, page_bytes = 0, first_screen_ms = 0, slow_first_screen_ms = 0;
+  double early_keys_ms = 0, late_keys_ms = 0;
+  if (!(figures >> word >> program_bytes >> page_bytes >> first_screen_ms >> slow_first_screen_ms >>
+        early_keys_ms >> late_keys_ms) ||
+      word != "figures")
     throw std::runtime_error("the web page's figures did not come: " + command);
 
   table.add(
@@ -31,6 +37,13 @@ void web_figures(Table& table) {
   table.add(Row("web page: everything it loads, gzip", {page_bytes, "B"}));
   table.add(Row("web page: asking for it to its first screen, median of 20",
                 {first_screen_ms, "ms", 1, "headless Chromium, 127.0.0.1, no cache"}));
+  table.add(Row("web page: the same over 150 ms and 1.5 Mbit/s, median of 10",
+                {slow_first_screen_ms, "ms", 1, "DevTools network conditions, no cache"})
+                .aiming("<= 0.8 s", slow_first_screen_ms <= 800));
+  table.add(Row("web page: 3 and back, keys 1901 to 2000 against 1 to 100",
+                {late_keys_ms, "ms", 2, "median pair"})
+                .against({early_keys_ms, "ms", 2, "the first 100 keys"})
+                .aiming("<= 1.2 x the first 100", late_keys_ms <= 1.2 * early_keys_ms));
 }
 
 }  // namespace bench

@@ -1,33 +1,80 @@
 // The page: one run of the PC at a time on its screen, started with the options chosen (the
 // adapter, the driver file there or not; also from the address, ?adapter=none&driver=absent),
-// the teacher's view beside it, and the exit status when the program ends.
+// the teacher's view beside it or under it, and the exit status when the program ends.
 'use strict';
 
 // The canvas holds the widest picture (text mode's 720) and the tallest (graphics' 480).
 const kLargestPicture = {width: 720, height: 480};
+// The narrowest the side column may be beside the screen, and the gap between the two, in CSS
+// pixels; where they do not fit beside each other, the side goes under the screen.
+const kSideMinCss = 340, kGapCss = 20;
+// Esc held this long on the screen gives the keyboard back to the page.
+const kEscapeHoldMs = 1000;
 
 const screen = document.getElementById('screen');
 const frame = document.getElementById('screen-frame');
+const screenText = document.getElementById('screen-text');
+const announcer = document.getElementById('announcer');
 const endedBox = document.getElementById('ended');
 const statusText = document.getElementById('status');
 const messages = document.getElementById('messages');
 const adapterChoice = document.getElementById('adapter');
 const driverChoice = document.getElementById('driver');
-const teacher = new TeacherView(document.getElementById('trace'), document.getElementById('replay'),
-                                document.getElementById('replay-button'),
-                                document.getElementById('replay-state'));
-const driverFile = fetch('EGAVGA.BGI').then(r => r.ok ? r.arrayBuffer() : Promise.reject(r.status))
-                       .then(b => new Uint8Array(b));
+const keysBox = document.getElementById('keys');
+const showKeys = document.getElementById('show-keys');
+const savePicture = document.getElementById('save-picture');
+const languageButton = document.getElementById('language');
+
+let language = browserLanguage();
+let words = applyWords(language);
+const teacher = new TeacherView({
+  list: document.getElementById('trace'),
+  replayCanvas: document.getElementById('replay'),
+  replayButton: document.getElementById('replay-button'),
+  replayState: document.getElementById('replay-state'),
+}, words);
+
+// The page in one file carries the driver file's bytes; the page of a site fetches them.
+const inOneFile = typeof kDriverFileHex !== 'undefined';
+const fromDisk = location.protocol === 'file:' && !inOneFile;
+const driverFile = inOneFile
+  ? Promise.resolve(Uint8Array.from(kDriverFileHex.match(/../g) || [], h => parseInt(h, 16)))
+  : fromDisk ? Promise.reject(new Error('opened from disk'))
+             : fetch('EGAVGA.BGI').then(r => r.ok ? r.arrayBuffer() : Promise.reject(r.status))
+                   .then(b => new Uint8Array(b));
+driverFile.catch(() => {});
 let run = null;
 let keyWaits = 0;
+let pictureUrl = null;
 
-// The largest whole scale of the PC's picture the frame's width and the window's height hold.
+// --- The layout: the screen at the largest whole scale of device pixels the room holds, the
+// side column beside it where it fits at the same scale, else under it.
+
+function wholeScale(widthPx, heightPx) {
+  return Math.floor(Math.min(widthPx / kLargestPicture.width, heightPx / kLargestPicture.height));
+}
+
 function layOut() {
-  if (run?.ended) return;  // a new size would clear the screen the program ended on
   const ratio = window.devicePixelRatio || 1;
-  const room = {width: frame.clientWidth * ratio, height: (window.innerHeight - 24) * ratio};
-  const scale = Math.max(1, Math.floor(Math.min(room.width / kLargestPicture.width,
-                                                room.height / kLargestPicture.height)));
+  let scale;
+  if (document.fullscreenElement === frame) {
+    scale = Math.max(1, wholeScale(frame.clientWidth * ratio, frame.clientHeight * ratio));
+  } else {
+    const style = getComputedStyle(document.body);
+    const pageCss = document.documentElement.clientWidth - parseFloat(style.paddingLeft) -
+                    parseFloat(style.paddingRight);
+    const heightPx = (window.innerHeight - 24) * ratio;
+    const beside = wholeScale((pageCss - kGapCss - kSideMinCss) * ratio, heightPx);
+    const stacked = wholeScale(pageCss * ratio, heightPx);
+    const layout = beside >= 1 && beside >= stacked ? 'beside' : 'stacked';
+    scale = Math.max(1, layout === 'beside' ? beside : stacked);
+    document.body.dataset.layout = layout;
+    document.body.style.setProperty('--screen-width',
+                                    `${kLargestPicture.width * scale / ratio}px`);
+  }
+  document.body.dataset.scale = scale;
+  // A new size clears the canvas: the screen the program ended on stays as it is.
+  if (run?.ended) return;
   const width = kLargestPicture.width * scale, height = kLargestPicture.height * scale;
   if (screen.width === width && screen.height === height) return;
   screen.width = width;
@@ -37,13 +84,53 @@ function layOut() {
   run?.relaidOut();
 }
 
+// --- What the screen shows, in words: the text screen's rows, or what the picture holds.
+
+function showScreenText(snapshot) {
+  if (snapshot.endsWith('.png')) {
+    screenText.textContent = teacher.describePicture();
+    return;
+  }
+  const rows = run.newestTextScreen().split('\n').slice(2, 27).map(row => row.trimEnd());
+  while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+  screenText.textContent = rows.join('\n');
+}
+
+// The newest picture's snapshot, as the recording has it, is made a file when it is asked for.
+savePicture.addEventListener('click', () => {
+  const png = run?.newestPicture();
+  if (!png) return;
+  if (pictureUrl) URL.revokeObjectURL(pictureUrl);
+  pictureUrl = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+  savePicture.href = pictureUrl;
+  savePicture.download = `cpoint-picture-${run.newest.picture}`;
+});
+
+function takeRecording(thisRun) {
+  const taken = thisRun.takeRecording();
+  const said = teacher.update(taken.trace);
+  if (taken.snapshot) {
+    showScreenText(taken.snapshot);
+    if (taken.snapshot.endsWith('.png')) savePicture.hidden = false;
+  }
+  return said;
+}
+
+// --- A run of the program.
+
 async function start() {
   if (run && !run.ended) run.stop();
   endedBox.hidden = true;
   messages.textContent = '';
   teacher.reset();
+  savePicture.hidden = true;
   keyWaits = 0;
   document.body.dataset.state = 'starting';
+  if (fromDisk) {
+    document.getElementById('from-disk').hidden = false;
+    document.body.dataset.state = 'from disk';
+    return;
+  }
   const withDriver = driverChoice.checked;
   const thisRun = new PcRun(screen, {
     adapter: adapterChoice.value,
@@ -51,16 +138,18 @@ async function start() {
     onKeyWait: r => {
       if (r !== run) return;
       // The page's clock starts when the page is asked for: this is the time to the first screen.
-      if (keyWaits++ === 0) document.body.dataset.firstScreenMs = Math.round(performance.now());
-      document.body.dataset.keyWaits = keyWaits;
+      if (keyWaits === 0) document.body.dataset.firstScreenMs = Math.round(performance.now());
+      const said = takeRecording(r);
+      if (said) announcer.textContent = said;
       document.body.dataset.state = 'running';
-      teacher.update(r.readRecording('trace.txt'));
+      document.body.dataset.keyWaits = ++keyWaits;
     },
     onExit: status => {
       if (thisRun !== run) return;  // a run the page stopped to start another
-      teacher.update(thisRun.readRecording('trace.txt'));
+      takeRecording(thisRun);
       statusText.textContent = status;
       endedBox.hidden = false;
+      announcer.textContent = words.endedWith(status);
       document.body.dataset.state = 'ended';
       document.body.dataset.status = status;
       document.getElementById('again').focus();
@@ -78,13 +167,117 @@ async function start() {
   await thisRun.start();
 }
 
+// --- The keyboard: the PC's while its screen has the focus, every key the PC gives a code for
+// (Tab and Shift+Tab among them); the browser's for the rest. Esc held leaves the screen.
+
+let escapeHeld = null;  // the Esc key that went down, and the timer that gives the keyboard back
+
+function leaveScreen() {
+  escapeHeld = null;
+  document.getElementById('full-screen').focus();
+}
+
 screen.addEventListener('keydown', event => {
-  if (event.metaKey) return;  // the desktop's own shortcuts
-  event.preventDefault();  // every other key is the PC's: F1, Tab, Ctrl+R and all
-  run?.keyDown(event);
+  if (event.metaKey || !run || run.ended) return;  // the desktop's own shortcuts
+  const key = PcRun.keyOf(event);
+  if (event.code === 'Escape' && (key.modifiers & (kShift | kCtrl | kAlt)) === 0) {
+    // The PC has Esc when it is let go before the time; held, it is the way out.
+    event.preventDefault();
+    if (!escapeHeld) escapeHeld = {key, timer: setTimeout(leaveScreen, kEscapeHoldMs)};
+    return;
+  }
+  if (!run.givesCodes(key)) return;  // the browser's: its zoom, its keys the PC has not
+  event.preventDefault();
+  run.press(key);
 });
+screen.addEventListener('keyup', event => {
+  if (event.code !== 'Escape' || !escapeHeld) return;
+  clearTimeout(escapeHeld.timer);
+  run?.press(escapeHeld.key);
+  escapeHeld = null;
+});
+screen.addEventListener('blur', () => {
+  if (escapeHeld) clearTimeout(escapeHeld.timer);
+  escapeHeld = null;
+});
+
+function showKeyboardState() {
+  const pcHasIt = document.activeElement === screen;
+  document.body.dataset.keyboard = pcHasIt ? 'pc' : 'page';
+}
+screen.addEventListener('focus', showKeyboardState);
+screen.addEventListener('blur', showKeyboardState);
 screen.addEventListener('mousedown', () => screen.focus());
-document.getElementById('again').addEventListener('click', start);
+
+// A control used with the pointer gives the keyboard back to the PC at once; used from the
+// keyboard it keeps it, so that Tab goes on through the controls, except where it starts the
+// program or presses its keys.
+let pointerUsed = false;
+document.addEventListener('pointerdown', () => { pointerUsed = true; }, true);
+document.addEventListener('keydown', () => { pointerUsed = false; }, true);
+function giveKeyboardBack(always) {
+  if ((pointerUsed || always) && !run?.ended) screen.focus();
+}
+document.addEventListener('click', event => {
+  const control = event.target.closest('button, a, input, label, #forms tbody tr');
+  if (control && control !== screen) giveKeyboardBack(false);
+});
+document.addEventListener('change', () => giveKeyboardBack(false));
+
+// --- The keys on the screen, for a screen without a keyboard: they go to the PC's keyboard as
+// typed ones do. A row of the table presses its item's digit.
+
+const kPageKeys = {
+  '1': {code: 'Digit1', typed: '1'}, '2': {code: 'Digit2', typed: '2'},
+  '3': {code: 'Digit3', typed: '3'}, '4': {code: 'Digit4', typed: '4'},
+  '5': {code: 'Digit5', typed: '5'}, '6': {code: 'Digit6', typed: '6'},
+  'any': {code: 'Space', typed: ' '},
+};
+function pressOnPage(name) {
+  run?.press({...kPageKeys[name], modifiers: 0});
+  giveKeyboardBack(true);
+}
+for (const button of keysBox.querySelectorAll('button'))
+  button.addEventListener('click', () => pressOnPage(button.dataset.key));
+for (const row of document.querySelectorAll('#forms tbody tr'))
+  row.addEventListener('click', () => pressOnPage(row.dataset.item));
+
+function setKeysShown(shown) {
+  keysBox.hidden = !shown;
+  showKeys.setAttribute('aria-pressed', String(shown));
+}
+showKeys.addEventListener('click', () => setKeysShown(keysBox.hidden));
+// A screen that is touched, with no pointer that hovers, most likely has no keyboard.
+setKeysShown(matchMedia('(hover: none) and (pointer: coarse)').matches);
+
+// --- Full screen: the PC's screen alone, at the largest whole scale the display holds.
+
+document.getElementById('full-screen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else frame.requestFullscreen?.().catch(() => {});
+  giveKeyboardBack(true);
+});
+document.addEventListener('fullscreenchange', () => {
+  layOut();
+  screen.focus();
+});
+
+// --- The page's language.
+
+function setLanguage(chosen) {
+  language = chosen;
+  words = applyWords(language);
+  languageButton.lang = language === 'en' ? 'ru' : 'en';
+  teacher.setWords(words);
+  showKeyboardState();
+  layOut();
+}
+languageButton.addEventListener('click', () => setLanguage(language === 'en' ? 'ru' : 'en'));
+
+document.getElementById('again').addEventListener('click', () => {
+  start();
+  giveKeyboardBack(true);
+});
 document.getElementById('start-options').addEventListener('submit', event => {
   event.preventDefault();
   start();
@@ -94,4 +287,5 @@ window.addEventListener('resize', layOut);
 const asked = new URLSearchParams(location.search);
 if (['vga', 'ega', 'none'].includes(asked.get('adapter'))) adapterChoice.value = asked.get('adapter');
 if (asked.get('driver') === 'absent') driverChoice.checked = false;
+setLanguage(language);
 start();

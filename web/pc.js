@@ -29,6 +29,8 @@ class PcRun {
     this.console = 0;  // the program's console stream, once it has taken standard output
     this.errorLine = [];
     this.outputLine = [];
+    this.snapshots = 0;  // the number of the newest snapshot seen
+    this.newest = {text: null, picture: null};
   }
 
   async start() {
@@ -56,9 +58,9 @@ class PcRun {
     await createCpointDemo(config);
   }
 
-  // The page has caught a key on the PC's screen.
-  keyDown(event) {
-    if (this.ended) return;
+  // A key event as the PC's keyboard takes it: its place on the board, the character it typed
+  // in the user's layout if it typed one, and the modifiers.
+  static keyOf(event) {
     let modifiers = 0;
     // AltGr of the European layouts types characters: it is neither Ctrl nor Alt to the PC.
     const altGraph = event.getModifierState('AltGraph');
@@ -69,7 +71,20 @@ class PcRun {
     if (event.getModifierState('NumLock')) modifiers |= kNumLock;
     // A key's name is its text when it types one character ("a", "3", "é"), else a word.
     const typed = Array.from(event.key).length === 1 ? event.key : '';
-    this.keys.push({code: event.code, typed, modifiers});
+    return {code: event.code, typed, modifiers};
+  }
+
+  // Whether the PC makes anything of the key: one it gives nothing for is the browser's.
+  givesCodes(key) {
+    if (this.ended || !this.module) return false;
+    this.askedKey = key;
+    return this.module._cpoint_key_gives_codes() !== 0;
+  }
+
+  // A key for the PC's keyboard, typed on the PC's screen or pressed on the page.
+  press(key) {
+    if (this.ended) return;
+    this.keys.push(key);
     this.wake(kWokeByKey);
   }
 
@@ -82,11 +97,49 @@ class PcRun {
   // The canvas has been given another size: the program draws it all again.
   relaidOut() { this.wake(kWokeByTime); }
 
-  readRecording(name) {
+  // What the recording holds since the last look: the trace's new lines, and the newest
+  // snapshot's name. The page keeps only what it reads: the trace's lines are taken out of the
+  // file as a pipe's would be, and of the snapshots only the newest text screen and the newest
+  // picture are left in the folder.
+  takeRecording() {
+    const taken = {trace: '', snapshot: null};
+    if (!this.module) return taken;
+    const FS = this.module.FS;
+    const tracePath = `${kRecordingFolder}/trace.txt`;
     try {
-      return this.module.FS.readFile(`${kRecordingFolder}/${name}`, {encoding: 'utf8'});
+      taken.trace = FS.readFile(tracePath, {encoding: 'utf8'});
     } catch (e) {
-      return '';  // not made yet
+      return taken;  // not made yet
+    }
+    if (taken.trace) {
+      // The program writes on where it left off: its stream goes back to the start with the file.
+      FS.truncate(tracePath, 0);
+      for (const stream of FS.streams)
+        if (stream && stream.path === tracePath) FS.llseek(stream, 0, 0);
+    }
+    for (const name of FS.readdir(kRecordingFolder)) {
+      const number = parseInt(name, 10);
+      if (!(number > this.snapshots)) continue;  // the trace, or one seen before
+      this.snapshots = number;
+      taken.snapshot = name;
+      const kind = name.endsWith('.png') ? 'picture' : 'text';
+      if (this.newest[kind]) FS.unlink(`${kRecordingFolder}/${this.newest[kind]}`);
+      this.newest[kind] = name;
+    }
+    return taken;
+  }
+
+  // The newest text screen the recording holds (its rows, then its attributes), or '' before
+  // the first; and the newest picture as PNG bytes, or null.
+  newestTextScreen() { return this.readRecording(this.newest.text, 'utf8') || ''; }
+  newestPicture() { return this.readRecording(this.newest.picture, 'binary'); }
+
+  readRecording(name, encoding) {
+    if (!name) return null;
+    try {
+      return this.module.FS.readFile(`${kRecordingFolder}/${name}`, {encoding});
+    } catch (e) {
+      return null;
     }
   }
 

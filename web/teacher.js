@@ -7,39 +7,39 @@ const kDefaultPalette = [
   '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
   '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
 ];
-const kColorNames = [
-  'black', 'blue', 'green', 'cyan', 'red', 'magenta', 'brown', 'light grey',
-  'dark grey', 'light blue', 'light green', 'light cyan', 'light red', 'light magenta', 'yellow',
-  'white',
-];
-// Lines kept on the page: a long session keeps only its latest ones.
-const kLinesKept = 5000;
+// Lines kept on the page: a long session keeps only its latest ones (the last dozen pictures or
+// so), so that a key costs the page the same at the thousandth as at the tenth. The events of the
+// last picture are kept apart, however long it is, for the replay.
+const kLinesKept = 500;
 const kReplayStepMs = 200;
+// Lines an announcement names one by one; the pixels after them are counted.
+const kLinesAnnounced = 4;
 
-function keyText(code) {
+function keyText(code, words) {
   if (code >= 0x21 && code <= 0x7e) return `${code} '${String.fromCharCode(code)}'`;
-  return code === 0x20 ? `${code} (space)` : `${code}`;
+  return code === 0x20 ? `${code} (${words.space})` : `${code}`;
 }
 
 // What a line of the trace says, in the words of the program's calls.
-function describe(kind, n) {
+function describe(kind, n, words) {
   switch (kind) {
-    case 'text': return `text mode, ${n[0]} × ${n[1]} characters`;
-    case 'graphics': return `initgraph: graphics mode, ${n[0]} × ${n[1]} pixels`;
-    case 'error': return `initgraph failed: graphresult() is ${n[0]}`;
-    case 'bkcolor': return `setbkcolor(${n[0]}): the background is ${kColorNames[n[0] & 15]}`;
-    case 'pixel': return `putpixel(${n[0]}, ${n[1]}, ${n[2]})`;
-    case 'key': return `getch() returns ${keyText(n[0])}`;
+    case 'text': return words.textMode(n[0], n[1]);
+    case 'graphics': return words.graphicsMode(n[0], n[1]);
+    case 'error': return words.initFailed(n[0]);
+    case 'bkcolor': return words.background(n[0], words.colors[n[0] & 15]);
+    case 'pixel': return `putpixel(${n[0]}, ${n[1]}, ${n[2]}) ${words.colors[n[2] & 15]}`;
+    case 'key': return words.returns(keyText(n[0], words));
     default: return null;
   }
 }
 
 class TeacherView {
-  constructor(list, replayCanvas, replayButton, replayState) {
-    this.list = list;
-    this.canvas = replayCanvas;
-    this.button = replayButton;
-    this.state = replayState;
+  constructor(parts, words) {
+    this.list = parts.list;
+    this.canvas = parts.replayCanvas;
+    this.button = parts.replayButton;
+    this.state = parts.replayState;
+    this.words = words;
     this.button.addEventListener('click', () => this.replay());
     this.reset();
   }
@@ -47,63 +47,94 @@ class TeacherView {
   reset() {
     this.stopReplay();
     this.list.replaceChildren();
-    this.consumed = 0;  // characters of the trace already shown
-    this.events = [];
+    this.shown = [];        // the events whose lines are on the page, oldest first
+    this.picture = null;    // the last graphics mode: its size and its steps
+    this.pending = '';      // the start of a line whose end has not come yet
+    this.lineNumber = 0;
     this.canvas.hidden = true;
     this.button.disabled = true;
     this.state.textContent = '';
   }
 
-  // The whole trace so far; only what is new since the last call is added.
-  update(trace) {
-    const end = trace.lastIndexOf('\n') + 1;
-    if (end <= this.consumed) return;
-    const fresh = trace.slice(this.consumed, end).split('\n');
-    this.consumed = end;
-    const items = [];
-    for (const line of fresh) {
-      if (!line) continue;
-      const [kind, ...rest] = line.split(' ');
-      const numbers = rest.map(Number);
-      const text = describe(kind, numbers);
-      if (text === null) continue;
-      const item = document.createElement('li');
-      item.dataset.kind = kind;
-      item.dataset.line = line;
-      item.textContent = text;
-      if (kind === 'pixel') {
-        const swatch = document.createElement('span');
-        swatch.className = 'swatch';
-        swatch.style.background = kDefaultPalette[numbers[2] & 15];
-        item.prepend(swatch);
-        item.append(` ${kColorNames[numbers[2] & 15]}`);
-      }
-      items.push(item);
-      this.events.push({kind, numbers, item});
-    }
-    this.list.append(...items);
-    while (this.list.childElementCount > kLinesKept) this.list.firstElementChild.remove();
-    if (this.events.length > kLinesKept) this.events.splice(0, this.events.length - kLinesKept);
-    this.button.disabled = this.lastPicture() === null;
-    this.list.scrollTop = this.list.scrollHeight;
+  setWords(words) {
+    this.words = words;
+    for (const event of this.shown) this.fill(event);
   }
 
-  // The events of the last graphics mode: its size, then its setbkcolor and putpixel calls.
-  lastPicture() {
-    let start = -1;
-    for (let i = this.events.length - 1; i >= 0 && start < 0; --i)
-      if (this.events[i].kind === 'graphics') start = i;
-    if (start < 0) return null;
-    const [width, height] = this.events[start].numbers;
-    const steps = [];
-    for (let i = start + 1; i < this.events.length && this.events[i].kind !== 'text'; ++i)
-      if (this.events[i].kind === 'pixel' || this.events[i].kind === 'bkcolor')
-        steps.push(this.events[i]);
-    return {width, height, steps};
+  // Lines of the trace that are new since the last call; returns what they say, for an
+  // announcement.
+  update(fresh) {
+    const text = this.pending + fresh;
+    const end = text.lastIndexOf('\n') + 1;
+    this.pending = text.slice(end);
+    const items = [];
+    const said = [];
+    let pixels = 0;
+    for (const line of text.slice(0, end).split('\n')) {
+      const [kind, ...rest] = line.split(' ');
+      const numbers = rest.map(Number);
+      if (describe(kind, numbers, this.words) === null) continue;
+      const event = {kind, numbers, line, number: ++this.lineNumber, item: null};
+      this.fill(event);
+      items.push(event.item);
+      this.shown.push(event);
+      this.follow(event);
+      if (kind === 'pixel' && said.length >= kLinesAnnounced) ++pixels;
+      else said.push(event.item.textContent);
+    }
+    if (items.length === 0) return '';
+    this.list.append(...items);
+    // The oldest lines go, all at once.
+    const extra = this.shown.length - kLinesKept;
+    if (extra > 0) {
+      const range = document.createRange();
+      range.setStartBefore(this.shown[0].item);
+      range.setEndAfter(this.shown[extra - 1].item);
+      range.deleteContents();
+      this.shown.splice(0, extra);
+    }
+    this.button.disabled = this.picture === null;
+    this.list.scrollTop = this.list.scrollHeight;
+    if (pixels > 0) said.push(this.words.morePixels(pixels));
+    return said.join('; ');
+  }
+
+  // The line of an event, in the page's words.
+  fill(event) {
+    if (!event.item) {
+      event.item = document.createElement('li');
+      event.item.dataset.kind = event.kind;
+      event.item.dataset.line = event.line;
+    }
+    event.item.textContent = describe(event.kind, event.numbers, this.words);
+    if (event.kind === 'pixel') {
+      const swatch = document.createElement('span');
+      swatch.className = 'swatch';
+      swatch.style.background = kDefaultPalette[event.numbers[2] & 15];
+      event.item.prepend(swatch);
+    }
+  }
+
+  // The last graphics mode's size and its setbkcolor and putpixel calls, as they come.
+  follow(event) {
+    if (event.kind === 'graphics') {
+      this.picture = {width: event.numbers[0], height: event.numbers[1], steps: [], open: true};
+    } else if (event.kind === 'text') {
+      if (this.picture) this.picture.open = false;
+    } else if (this.picture?.open && (event.kind === 'pixel' || event.kind === 'bkcolor')) {
+      this.picture.steps.push(event);
+    }
+  }
+
+  // What the picture on the PC's screen holds, in words.
+  describePicture() {
+    if (!this.picture) return '';
+    const pixels = this.picture.steps.filter(s => s.kind === 'pixel').length;
+    return this.words.graphicsScreen(this.picture.width, this.picture.height, pixels);
   }
 
   replay() {
-    const picture = this.lastPicture();
+    const picture = this.picture;
     if (!picture) return;
     this.stopReplay();
     this.canvas.width = picture.width;
@@ -117,8 +148,10 @@ class TeacherView {
       const event = picture.steps[step];
       this.list.querySelector('.now')?.classList.remove('now');
       if (event) {
-        event.item.classList.add('now');
-        this.list.scrollTop = event.item.offsetTop - this.list.clientHeight / 2;
+        if (event.item.isConnected) {
+          event.item.classList.add('now');
+          this.list.scrollTop = event.item.offsetTop - this.list.clientHeight / 2;
+        }
         if (event.kind === 'bkcolor') background = kDefaultPalette[event.numbers[0] & 15];
         else dots.push(event.numbers);
       }
@@ -137,11 +170,11 @@ class TeacherView {
         context.arc(x, y, 9, 0, 2 * Math.PI);
         context.stroke();
         const off = x < 0 || y < 0 || x >= picture.width || y >= picture.height;
-        this.state.textContent = `pixel ${dots.length}: (${x}, ${y})${off ? ', off the screen' : ''}`;
+        this.state.textContent = this.words.pixelAt(dots.length, x, y, off);
       }
       if (++step > picture.steps.length) {
         this.timer = null;
-        this.state.textContent = `${dots.length} pixels plotted`;
+        this.state.textContent = this.words.plotted(dots.length);
         return;
       }
       this.timer = setTimeout(drawStep, kReplayStepMs);

@@ -1,26 +1,35 @@
 #!/usr/bin/python3
 """The program on its web page, in headless Chromium: the canvas against the rasteriser's own
-picture, the demonstrations by their keys, the error report, and the teacher's view.
+picture, the demonstrations by their keys, the error report, the teacher's view; the page at the
+sizes a class meets it (phones, a tablet, a projector), its keys on the screen, the keyboard's
+way in and out, full screen, the page in one file from disk, what the server sends, its
+accessibility, its two languages, and a long session that stays the same size.
 
-usage: page_test.py PAGE_FOLDER MAIN_SCREEN_PICTURES_TOOL
+usage: page_test.py PAGE_FOLDER MAIN_SCREEN_PICTURES_TOOL AXE_CORE_SCRIPT
 """
 import base64
-import functools
-import http.server
+import gzip
 import os
+import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
+import urllib.request
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-PAGE_FOLDER, PICTURES_TOOL = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import page_server  # noqa: E402
+
+PAGE_FOLDER, PICTURES_TOOL, AXE_CORE = sys.argv[1], sys.argv[2], sys.argv[3]
 TEXT_SIZE, CANVAS_SIZE = (720, 400), (720, 480)
 BLACK, BROWN, GREEN, RED, MAGENTA = (0, 0, 0), (170, 85, 0), (0, 170, 0), (170, 0, 0), (170, 0, 170)
 
@@ -29,6 +38,16 @@ ITEM_3_PIXELS = [p for i in range(10) for p in (
     (100 + 20 * i, 200 + 20 * i, 5), (110 + 20 * i, 210 + 20 * i, 2), (210 + 20 * i, 110 + 20 * i, 2))]
 ITEM_1_PIXELS = [(20, 20, 4), (100, 100, 5), (110, 110, 5)]
 COLOURS = {2: GREEN, 4: RED, 5: MAGENTA}
+MENU_ROWS = ['  Laboratornaya rabota   2', '    Zadanie: Realizovat class cpoint.']
+
+# The sizes a class meets the page at: CSS pixels, device pixels a CSS pixel, touch, and the
+# scale the screen must get there (a 320-pixel phone holds no whole scale of the 720-pixel
+# text screen: its screen scrolls sideways in its frame at 1).
+SIZES = [
+    ((320, 568), 2, True, 1), ((390, 844), 3, True, 1), ((768, 1024), 2, True, 2),
+    ((1024, 768), 1, False, 1), ((1366, 768), 1, False, 1), ((1920, 1080), 1, False, 2),
+]
+DESKTOP = ((1400, 900), 1, False)
 
 READ_CANVAS = """
 const canvas = document.getElementById('screen');
@@ -38,6 +57,103 @@ for (let i = 0; i < bytes.length; i += 0x8000)
   text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
 return [canvas.width, canvas.height, btoa(text)];
 """
+
+# The screen's rectangle as it shows (its frame may clip it), and every rectangle of text or of a
+# control on the page, in CSS pixels.
+LAYOUT = """
+const screen = document.getElementById('screen');
+const frame = document.getElementById('screen-frame').getBoundingClientRect();
+const own = screen.getBoundingClientRect();
+const shown = {left: Math.max(own.left, frame.left), top: Math.max(own.top, frame.top),
+               right: Math.min(own.right, frame.right), bottom: Math.min(own.bottom, frame.bottom)};
+const others = [];
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden')) continue;
+  const range = document.createRange();
+  range.selectNodeContents(node);
+  for (const r of range.getClientRects()) others.push([node.textContent.trim().slice(0, 30), r.left, r.top, r.right, r.bottom]);
+}
+for (const e of document.querySelectorAll('button, select, input, table, #trace')) {
+  const r = e.getBoundingClientRect();
+  if (r.width > 0) others.push([e.id || e.tagName, r.left, r.top, r.right, r.bottom]);
+}
+return {shown, own: [own.width, own.height], device: [screen.width, screen.height],
+        ratio: devicePixelRatio, others, scale: +document.body.dataset.scale,
+        pageWidth: document.documentElement.scrollWidth, viewWidth: innerWidth,
+        keysShown: document.getElementById('keys').getClientRects().length > 0};
+"""
+
+# Every key pressed from the page, and the cost of each: from the press until the program waits
+# again with the page's work done; then what the page holds.
+LONG_SESSION = """
+const [count, done] = [arguments[0], arguments[arguments.length - 1]];
+const keys = [{code: 'Digit3', typed: '3', modifiers: 0}, {code: 'KeyX', typed: 'x', modifiers: 0}];
+const costs = [];
+let pressed = 0, began = 0;
+const observer = new MutationObserver(() => {
+  costs.push(performance.now() - began);
+  if (pressed === count) { observer.disconnect(); done(costs); return; }
+  began = performance.now();
+  run.press(keys[pressed++ % 2]);
+});
+observer.observe(document.body, {attributes: true, attributeFilter: ['data-key-waits']});
+began = performance.now();
+run.press(keys[pressed++ % 2]);
+"""
+
+# What the page holds: its file system's bytes, its elements, its JavaScript heap after a
+# collection is asked for separately.
+HOLDINGS = """
+let bytes = 0, files = 0;
+const walk = path => {
+  for (const name of run.module.FS.readdir(path)) {
+    if (name === '.' || name === '..') continue;
+    const full = path === '/' ? '/' + name : path + '/' + name;
+    if (full === '/dev' || full === '/proc') continue;
+    const stat = run.module.FS.stat(full);
+    if (run.module.FS.isDir(stat.mode)) walk(full);
+    else { bytes += stat.size; files += 1; }
+  }
+};
+walk('/');
+return {bytes, files, elements: document.getElementsByTagName('*').length,
+        recording: run.module.FS.readdir('/recording').filter(n => n !== '.' && n !== '..')};
+"""
+
+
+def decode_png(data):
+    """The pixels of an 8-bit RGB or RGBA PNG without interlace, as Chromium's screenshots are."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n'
+    pos, idat = 8, b''
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + length
+    channels = 4 if colour == 6 else 3
+    raw, stride = zlib.decompress(idat), width * channels
+    rgba, previous = bytearray(), bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1: line[i] = (line[i] + left) & 255
+            elif kind == 2: line[i] = (line[i] + up) & 255
+            elif kind == 3: line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        previous = line
+        for x in range(width):
+            rgba += line[x * channels:x * channels + 3] + b'\xff'
+    return width, height, bytes(rgba)
 
 
 class Canvas:
@@ -86,18 +202,19 @@ def read_ppm(path):
     return [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
 
 
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        handler = functools.partial(QuietHandler, directory=PAGE_FOLDER)
-        cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.url = f'http://127.0.0.1:{cls.server.server_address[1]}/'
+        cls.server, cls.url = page_server.serve_in_background(PAGE_FOLDER)
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
         options.add_argument('--headless=new')
         options.add_argument('--window-size=1400,900')
         options.add_argument('--force-device-scale-factor=1')
+        options.add_argument('--screen-info={1920x1080}')  # a projector's, for full screen
+        options.add_argument('--lang=en-GB')
+        options.add_argument('--allow-file-access-from-files')
         if os.geteuid() == 0:
             options.add_argument('--no-sandbox')  # Chromium's sandbox refuses to run as root
         cls.browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
@@ -107,10 +224,37 @@ class PageTest(unittest.TestCase):
         cls.browser.quit()
         cls.server.shutdown()
 
+    def tearDown(self):
+        self.browser.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        self.browser.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': False})
+        self.browser.execute_cdp_cmd('Network.setUserAgentOverride',
+                                     {'userAgent': self.user_agent(), 'acceptLanguage': 'en-GB'})
+
     # --- The page and its keys.
 
-    def open(self, query=''):
-        self.browser.get(self.url + query)
+    def user_agent(self):
+        return self.browser.execute_script('return navigator.userAgent')
+
+    def emulate(self, size, ratio, touch):
+        """The page as a device of this size shows it: CSS pixels, device pixels a CSS pixel,
+        and a touch screen (with no pointer that hovers) or a mouse."""
+        width, height = size
+        self.browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': touch})
+        self.browser.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                     {'enabled': touch, 'maxTouchPoints': 5})
+
+    def tap(self, selector):
+        """A finger on the element's middle, and off again."""
+        x, y = self.browser.execute_script(
+            'const r = document.querySelector(arguments[0]).getBoundingClientRect();'
+            'return [r.left + r.width / 2, r.top + r.height / 2];', selector)
+        self.browser.execute_cdp_cmd('Input.dispatchTouchEvent', {
+            'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
+        self.browser.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def open(self, query='', url=None):
+        self.browser.get((url or self.url) + query)
         self.wait_for_key_waits(1)
         self.screen = self.browser.find_element('id', 'screen')
 
@@ -134,6 +278,13 @@ class PageTest(unittest.TestCase):
             self.screen.send_keys(key)
         self.wait_for_key_waits(key_waits_after)
 
+    def type_to_focus(self, key):
+        """A key typed wherever the focus is, as a person at the keyboard types it."""
+        ActionChains(self.browser).send_keys(key).perform()
+
+    def focused(self):
+        return self.browser.execute_script('return document.activeElement.id')
+
     def wait_for_status(self):
         self.wait_until('the end', lambda: self.dataset('state') == 'ended')
         status = self.browser.find_element('id', 'status').text
@@ -144,10 +295,27 @@ class PageTest(unittest.TestCase):
         width, height, data = self.browser.execute_script(READ_CANVAS)
         return Canvas(width, height, base64.b64decode(data))
 
+    def screenshot_of_screen(self):
+        """The PC's screen as the browser shows it, its own device pixels cut from a
+        screenshot of the page."""
+        self.browser.execute_script("document.getElementById('screen').scrollIntoView()")
+        r = self.browser.execute_script(
+            "const r = document.getElementById('screen').getBoundingClientRect();"
+            "return [r.left + scrollX, r.top + scrollY, r.width, r.height];")
+        shot = self.browser.execute_cdp_cmd('Page.captureScreenshot', {
+            'format': 'png', 'clip': {'x': r[0], 'y': r[1], 'width': r[2], 'height': r[3],
+                                      'scale': 1}})
+        return Canvas(*decode_png(base64.b64decode(shot['data'])))
+
     def trace(self, kind=None):
         items = self.browser.find_elements('css selector', '#trace li')
         lines = [item.get_attribute('data-line') for item in items]
         return [line for line in lines if kind is None or line.startswith(kind + ' ')]
+
+    def text_rows(self):
+        """The text screen's rows as the recording's newest text snapshot has them."""
+        snapshot = self.browser.execute_script('return run.newestTextScreen()')
+        return [row.rstrip() for row in snapshot.split('\n')[2:27]]
 
     def assert_picture(self, canvas, width, height, pixels):
         """The graphics picture: these pixels on brown, nothing else, black around it."""
@@ -158,7 +326,7 @@ class PageTest(unittest.TestCase):
                 seen = tuple(row[x * 3:x * 3 + 3])
                 self.assertEqual(seen, expected.get((x, y), BROWN), f'pixel ({x}, {y})')
 
-    # --- The tests.
+    # --- The program on the page.
 
     def test_the_canvas_shows_the_rasterisers_main_screen_exactly(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -242,17 +410,228 @@ class PageTest(unittest.TestCase):
         self.press('6', 1)
         self.assertEqual(self.wait_for_status(), 0)
 
-    def text_rows(self):
-        """The text screen's rows as the recording's last text snapshot has them."""
-        snapshot = self.browser.execute_script("""
-            const names = run.module.FS.readdir('/recording').filter(n => n.endsWith('.txt') && n !== 'trace.txt');
-            return run.readRecording(names.sort().pop());""")
-        return [row.rstrip() for row in snapshot.split('\n')[2:27]]
+    # --- The page where a class meets it.
 
+    def test_at_every_size_the_screen_is_at_a_whole_scale_and_covers_nothing(self):
+        for size, ratio, touch, scale in SIZES:
+            with self.subTest(size=size, ratio=ratio, touch=touch):
+                self.emulate(size, ratio, touch)
+                self.open()
+                self.press('3', 2)  # the teacher's list fills, the picture shows
+                seen = self.browser.execute_script(LAYOUT)
+                self.assertEqual(seen['scale'], scale)
+                self.assertEqual(seen['device'], [720 * scale, 480 * scale])
+                self.assertEqual([round(v * seen['ratio']) for v in seen['own']], seen['device'])
+                self.assertLessEqual(seen['pageWidth'], seen['viewWidth'], 'the page scrolls sideways')
+                s = seen['shown']
+                for what, left, top, right, bottom in seen['others']:
+                    apart = right <= s['left'] or left >= s['right'] or bottom <= s['top'] or top >= s['bottom']
+                    self.assertTrue(apart, f'{what!r} lies over the screen')
+                self.assertEqual(seen['keysShown'], touch, 'keys on the screen where it is touched')
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
+    def test_the_keys_on_a_phones_screen_run_item_3_exactly(self):
+        self.emulate((390, 844), 3, True)
+        self.open()
+        self.tap('#keys button[data-key="3"]')
+        self.wait_for_key_waits(2)
+        self.assert_picture(self.screenshot_of_screen(), 640, 480, ITEM_3_PIXELS)
+        self.tap('#keys button[data-key="any"]')
+        self.wait_for_key_waits(3)
+        self.tap('#forms tr[data-item="1"]')
+        self.wait_for_key_waits(4)
+        self.assertEqual(self.trace('key'), ['key 51', 'key 32', 'key 49'])
+
+    def test_the_keyboard_goes_back_to_the_pc_and_out_by_esc_held(self):
+        self.open()
+        self.press('3', 2)
+        self.press('x', 3)
+        # A control used with the pointer gives the keyboard back to the PC.
+        for control in ['show-keys', 'language', 'language', 'adapter', 'replay-button']:
+            with self.subTest(control):
+                self.browser.find_element('id', control).click()
+                if control == 'adapter':
+                    self.browser.find_element('id', control).click()  # closes the list again
+                self.assertEqual(self.focused(), 'screen')
+        self.assertEqual(self.dataset('keyboard'), 'pc')
+        # Tab and Shift+Tab are the PC's keys.
+        self.type_to_focus(Keys.TAB)
+        self.wait_for_key_waits(4)
+        ActionChains(self.browser).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.wait_for_key_waits(6)
+        self.assertEqual(self.focused(), 'screen')
+        self.assertEqual(self.trace('key')[2:], ['key 9', 'key 0', 'key 15'])
+        # Esc let go at once is the PC's; held for a second, it leaves the screen for the controls.
+        self.type_to_focus(Keys.ESCAPE)
+        self.wait_for_key_waits(7)
+        ActionChains(self.browser).key_down(Keys.ESCAPE).pause(1.3).key_up(Keys.ESCAPE).perform()
+        self.assertEqual(self.focused(), 'full-screen')
+        self.assertEqual(self.dataset('keyboard'), 'page')
+        self.assertEqual(self.trace('key')[2:], ['key 9', 'key 0', 'key 15', 'key 27'])
+        self.assertIn('hold Esc', self.browser.find_element('id', 'keyboard-pc').get_attribute('textContent'))
+        self.assertIn('click the screen', self.browser.find_element('id', 'keyboard-state').text)
+        # Keys the PC gives nothing for are the browser's; those it gives a code for are not.
+        self.screen.click()
+        for code, key, ctrl, prevented in [('Equal', '=', True, False), ('KeyR', 'r', True, True),
+                                           ('F5', 'F5', False, True), ('ContextMenu', 'ContextMenu', False, False)]:
+            with self.subTest(code):
+                taken = self.browser.execute_script(
+                    "return !document.getElementById('screen').dispatchEvent(new KeyboardEvent("
+                    "'keydown', {code: arguments[0], key: arguments[1], ctrlKey: arguments[2], "
+                    "cancelable: true, bubbles: true}));", code, key, ctrl)
+                self.assertEqual(taken, prevented)
+
+    def test_full_screen_fills_the_display_at_a_whole_scale(self):
+        self.open()
+        self.browser.find_element('id', 'full-screen').click()
+        self.wait_until('full screen', lambda: self.browser.execute_script(
+            'return document.fullscreenElement?.id') == 'screen-frame')
+        frame = lambda: self.browser.execute_script(
+            "const r = document.getElementById('screen-frame').getBoundingClientRect();"
+            "return [r.width, r.height];")
+        self.wait_until('the whole display', lambda: frame()[0] > 1400)
+        width, height = frame()
+        scale = min(int(width) // 720, int(height) // 480)
+        self.assertGreaterEqual(scale, 2)
+        self.wait_until('the screen at its scale', lambda: self.canvas().width == 720 * scale)
+        self.assertEqual(self.focused(), 'screen')
+        left, top = self.browser.execute_script(
+            "const r = document.getElementById('screen').getBoundingClientRect(); return [r.left, r.top];")
+        self.assertAlmostEqual(left, (width - 720 * scale) / 2, delta=1)
+        self.assertAlmostEqual(top, (height - 480 * scale) / 2, delta=1)
+        self.press('3', 2)
+        self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+        self.browser.execute_script('document.exitFullscreen()')
+        self.wait_until('the page again', lambda: self.browser.execute_script(
+            'return document.fullscreenElement') is None)
+
+    def test_the_page_in_one_file_runs_from_disk_and_index_says_what_to_do(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # Alone in a folder: nothing beside it to fetch.
+            shutil.copy(os.path.join(PAGE_FOLDER, 'cpoint-demo.html'), folder)
+            self.open(url='file://' + os.path.join(folder, 'cpoint-demo.html'))
+            self.screen = self.browser.find_element('id', 'screen')
+            self.press('3', 2)
+            self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+        self.browser.get('file://' + os.path.abspath(os.path.join(PAGE_FOLDER, 'index.html')))
+        self.wait_until('the word from disk', lambda: self.dataset('state') == 'from disk')
+        line = self.browser.find_element('id', 'from-disk')
+        self.assertTrue(line.is_displayed())
+        self.assertIn('cpoint-demo.html', line.text)
+
+    def test_the_server_sends_gzip_and_the_page_asks_for_its_program_early(self):
+        for name, kind in [('cpoint-demo.wasm', 'application/wasm'), ('cpoint-demo.js', 'text/javascript'),
+                           ('', 'text/html; charset=utf-8')]:
+            with self.subTest(name or 'index'):
+                request = urllib.request.Request(self.url + name, headers={'Accept-Encoding': 'gzip'})
+                with urllib.request.urlopen(request) as answer:
+                    self.assertEqual(answer.headers['Content-Encoding'], 'gzip')
+                    self.assertEqual(answer.headers['Content-Type'], kind)
+                    body = gzip.decompress(answer.read())
+                with open(os.path.join(PAGE_FOLDER, name or 'index.html'), 'rb') as f:
+                    self.assertEqual(body, f.read())
+        with urllib.request.urlopen(self.url + 'cpoint-demo.wasm') as answer:
+            self.assertIsNone(answer.headers['Content-Encoding'])  # to a client that takes no gzip
+        self.open()
+        loads = self.browser.execute_script(
+            "return performance.getEntriesByType('resource').map(e => [e.name.split('/').pop(),"
+            " e.initiatorType, e.encodedBodySize, e.decodedBodySize]);")
+        by_name = {name: (initiator, encoded, decoded) for name, initiator, encoded, decoded in loads}
+        for name in ['cpoint-demo.wasm', 'EGAVGA.BGI']:
+            self.assertEqual(by_name[name][0], 'link', f'{name} is not asked for ahead')
+        self.assertLess(by_name['cpoint-demo.wasm'][1], by_name['cpoint-demo.wasm'][2] / 2)
+        self.assertEqual(len([n for n, *_ in loads if n == 'cpoint-demo.wasm']), 1)
+
+    def test_run_web_says_in_one_line_that_its_port_cannot_be_used(self):
+        run_web = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'run-web')
+        with socket.socket() as taken:
+            taken.bind(('127.0.0.1', 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            for asked, said in [(str(port), f'port {port} on 127.0.0.1 cannot be used'),
+                                ('80a', "'80a' is not a port number")]:
+                with self.subTest(asked):
+                    done = subprocess.run([run_web, asked], capture_output=True, text=True, timeout=30)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stdout, '')  # nothing built, nothing served
+                    self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                    self.assertIn(said, done.stderr)
+
+    # --- For everyone.
+
+    def test_axe_finds_nothing_and_the_screen_reads_as_text(self):
+        with open(AXE_CORE, encoding='utf-8') as f:
+            axe = f.read()
+        for size, ratio, touch in [DESKTOP, ((390, 844), 3, True)]:
+            with self.subTest(size=size):
+                self.emulate(size, ratio, touch)
+                self.open()
+                self.press('3', 2)
+                self.browser.execute_script(axe)
+                found = self.browser.execute_async_script(
+                    'const done = arguments[arguments.length - 1];'
+                    'axe.run(document).then(r => done(r.violations.map(v => '
+                    '[v.id, v.help, v.nodes.map(n => n.target.join(" ")).slice(0, 3)])));')
+                self.assertEqual(found, [])
+        self.emulate(*DESKTOP)
+        self.open()
+        described = self.browser.find_element('id', 'screen').get_attribute('aria-describedby')
+        text = lambda: self.browser.find_element('id', described).get_attribute('textContent')
+        self.assertEqual(text().split('\n')[:2], MENU_ROWS)
+        self.press('3', 2)
+        self.assertIn('640 × 480: 30 pixels', text())
+        announced = self.browser.find_element('id', 'announcer')
+        self.assertEqual(announced.get_attribute('aria-live'), 'polite')
+        self.assertIn("getch() returns 51 '3'", announced.get_attribute('textContent'))
+        self.assertIn('and 29 more putpixel calls', announced.get_attribute('textContent'))
+        # The trace list takes the focus and scrolls from the keyboard.
+        trace = self.browser.find_element('id', 'trace')
+        self.browser.execute_script('arguments[0].scrollTop = 0; arguments[0].focus()', trace)
+        self.type_to_focus(Keys.PAGE_DOWN)
+        self.wait_until('the list scrolled', lambda: self.browser.execute_script(
+            'return arguments[0].scrollTop', trace) > 0)
+
+    def test_the_page_speaks_the_browsers_language_and_switches(self):
+        cases = [('ru-RU,ru', 'ru', 'Пять способов хранить точки', 'Лабораторная работа'),
+                 ('de-DE,de', 'en', 'Five ways to hold points', 'laboratory work')]
+        for accepted, language, title, gloss in cases:
+            with self.subTest(accepted):
+                self.browser.execute_cdp_cmd('Network.setUserAgentOverride', {
+                    'userAgent': self.user_agent(), 'acceptLanguage': accepted})
+                self.open()
+                self.assertEqual(self.browser.execute_script('return document.documentElement.lang'), language)
+                self.assertEqual(self.browser.find_element('id', 'forms-title').text, title)
+                self.assertIn(gloss, self.browser.find_element('id', 'gloss').text)
+        # In Russian now, the button goes back to English, the teacher's lines with it.
+        self.press('3', 2)
+        self.browser.find_element('id', 'language').click()
+        self.assertEqual(self.browser.find_element('id', 'forms-title').text, 'Пять способов хранить точки')
+        self.assertIn('getch() возвращает 51', self.browser.find_element('id', 'trace').text)
+        self.browser.find_element('id', 'language').click()
+        self.assertEqual(self.browser.execute_script('return document.documentElement.lang'), 'en')
+        self.assertIn("getch() returns 51 '3'", self.browser.find_element('id', 'trace').text)
+
+    # --- A long session.
+
+    def test_two_thousand_keys_leave_the_page_as_large_as_five_hundred(self):
+        # By the 500th key the teacher's list is at its length and the page's code is compiled:
+        # from there on nothing that the page holds may grow.
+        self.open()
+        self.browser.set_script_timeout(300)
+        holdings = []
+        for keys in (500, 1500):
+            self.browser.execute_async_script(LONG_SESSION, keys)
+            self.browser.execute_cdp_cmd('HeapProfiler.collectGarbage', {})
+            held = self.browser.execute_script(HOLDINGS)
+            held['heap'] = self.browser.execute_cdp_cmd('Runtime.getHeapUsage', {})['usedSize']
+            holdings.append(held)
+        early, late = holdings
+        self.assertEqual(self.dataset('keyWaits'), '2001')
+        # The trace is taken out as it comes; one text screen and one picture stay.
+        self.assertEqual(sorted(late['recording']), ['2000.png', '2001.txt', 'trace.txt'])
+        self.assertEqual((late['bytes'], late['files'], late['elements']),
+                         (early['bytes'], early['files'], early['elements']))
+        self.assertLessEqual(late['heap'], early['heap'] * 1.2)
+        self.assertEqual(len(self.trace()), 500)
 
 
 if __name__ == '__main__':

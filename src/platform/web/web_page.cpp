@@ -38,6 +38,12 @@ EM_JS(int, cpoint_wait, (int timeout_ms), {
   return Asyncify.handleSleep(wakeUp => Module.pc.wait(timeout_ms, wakeUp));
 });
 
+// Copies the key the page asks about into the buffers.
+EM_JS(void, cpoint_asked_key, (char* code, int code_size, int* modifiers), {
+  stringToUTF8(Module.pc.askedKey.code, code, code_size);
+  HEAP32[modifiers >> 2] = Module.pc.askedKey.modifiers;
+});
+
 EM_JS(double, cpoint_now_ms, (), { return performance.now(); });
 
 EM_JS(void, cpoint_key_wait_begins, (), { Module.pc.keyWait(); });
@@ -51,6 +57,16 @@ namespace {
 
 // The bits of the modifiers in a key event, as web/pc.js packs them.
 enum ModifierBit : int { kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16 };
+
+Modifiers modifiers_of(int bits) {
+  Modifiers modifiers;
+  modifiers.shift = (bits & kShift) != 0;
+  modifiers.ctrl = (bits & kCtrl) != 0;
+  modifiers.alt = (bits & kAlt) != 0;
+  modifiers.caps_lock = (bits & kCapsLock) != 0;
+  modifiers.num_lock = (bits & kNumLock) != 0;
+  return modifiers;
+}
 
 }  // namespace
 
@@ -68,13 +84,7 @@ std::optional<KeyEvent> next_key_event() {
   if (cpoint_next_key_event(code.data(), static_cast<int>(code.size()), typed.data(),
                             static_cast<int>(typed.size()), &bits) == 0)
     return std::nullopt;
-  KeyEvent event{code.data(), typed.data(), {}};
-  event.modifiers.shift = (bits & kShift) != 0;
-  event.modifiers.ctrl = (bits & kCtrl) != 0;
-  event.modifiers.alt = (bits & kAlt) != 0;
-  event.modifiers.caps_lock = (bits & kCapsLock) != 0;
-  event.modifiers.num_lock = (bits & kNumLock) != 0;
-  return event;
+  return KeyEvent{code.data(), typed.data(), modifiers_of(bits)};
 }
 
 Wake wait(int timeout_ms) {
@@ -94,3 +104,14 @@ void take_standard_output(void* stream) { cpoint_take_standard_output(stream); }
 void give_standard_output_back() { cpoint_give_standard_output_back(); }
 
 }  // namespace platform::page
+
+// Whether the PC makes anything of the key the page asks about (Module.pc.askedKey): the page
+// leaves a key the PC gives nothing for to the browser, as its zoom (Ctrl+=) or a key the PC's
+// board does not have. The page asks while the program waits.
+extern "C" EMSCRIPTEN_KEEPALIVE int cpoint_key_gives_codes() {
+  std::array<char, 32> code{};
+  int bits = 0;
+  cpoint_asked_key(code.data(), static_cast<int>(code.size()), &bits);
+  const std::optional<platform::PhysicalKey> key = platform::physical_key_named(code.data());
+  return key && !platform::pc_key_codes(*key, platform::page::modifiers_of(bits)).empty() ? 1 : 0;
+}
