@@ -235,6 +235,102 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
   }
 }
 
+// What a screenshot shows of item 3 in a window of any size: the picture where it should be
+// (the largest whole scale that fits, or reduced to fit, centred), and in it each of the thirty
+// points in its colour.
+struct ItemThreeSeen {
+  int magenta = 0;  // pixels
+  int green = 0;
+  int points = 0;     // of the thirty, those found in their colours where they belong
+  int misplaced = 0;  // pixels of the background's colour outside it, or black inside it, or
+                      // of any other colour
+  std::string place;  // where the picture was looked for
+};
+
+ItemThreeSeen see_item_three(const test::Screenshot& shot, const test::XWindow& w) {
+  if (w.x < 0 || w.y < 0 || w.x + w.width > shot.width || w.y + w.height > shot.height)
+    return {.place = "a window not all on the screen"};
+  int scale = std::min(w.width / 640, w.height / 480);
+  int width = 640 * scale, height = 480 * scale;
+  if (scale == 0 && w.width * 480 <= w.height * 640) {
+    width = w.width;
+    height = w.width * 480 / 640;
+  } else if (scale == 0) {
+    height = w.height;
+    width = w.height * 640 / 480;
+  }
+  const int left = (w.width - width) / 2, top = (w.height - height) / 2;
+  ItemThreeSeen seen;
+  seen.place = std::to_string(width) + " x " + std::to_string(height) + " at " +
+               std::to_string(left) + ", " + std::to_string(top);
+  for (int y = 0; y < w.height; ++y) {
+    for (int x = 0; x < w.width; ++x) {
+      const Rgb pixel = shot.at(w.x + x, w.y + y);
+      const bool inside = x >= left && y >= top && x < left + width && y < top + height;
+      seen.magenta += pixel == kMagenta;
+      seen.green += pixel == kGreen;
+      const bool drawn = pixel == kMagenta || pixel == kGreen;
+      seen.misplaced += inside ? !(drawn || pixel == kBrown) : !(pixel == kBlack);
+    }
+  }
+  for (int px = 0; px < 640; ++px) {
+    for (int py = 0; py < 480; ++py) {
+      const Rgb colour = item_three(px, py);
+      if (colour == kBrown) continue;
+      // Where it lands, give or take the pixel a reduced block rounds to.
+      const int x = left + px * width / 640, y = top + py * height / 480;
+      bool found = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          found = found || shot.at(w.x + x + dx, w.y + y + dy) == colour;
+      seen.points += found;
+    }
+  }
+  return seen;
+}
+
+// The window at sizes a user gives it, smaller than the PC's picture in either direction or
+// both, and as large as the screen: every point of item 3 stays in its colour. The window is
+// moved to the screen's corner and resized as the picture stands; each size is drawn anew.
+TEST(Window, ItemThreeKeepsItsThirtyPointsAtAnySize) {
+  test::XSession x(1280, 960);
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  WindowedProgram program(x, "CPOINT_DISPLAY=window");
+  ASSERT_TRUE(program.started()) << program.err();
+  program.key("3");
+  ASSERT_TRUE(test::wait_until([&] { return program.keys_read() == 1; }));
+  struct Size {
+    int width, height, scale;  // scale 0: reduced
+  };
+  for (Size size : {Size{400, 300, 0}, Size{1000, 300, 0}, Size{320, 200, 0}, Size{300, 900, 0},
+                    Size{1280, 960, 2}}) {
+    const std::string name = std::to_string(size.width) + " x " + std::to_string(size.height);
+    SCOPED_TRACE(name);
+    test::place_window(x.display(), *program.window(), 0, 0, size.width, size.height);
+    const int pixels = std::max(size.scale, 1) * std::max(size.scale, 1);
+    ItemThreeSeen seen;
+    test::Screenshot shot;
+    const bool shown = test::wait_until([&] {
+      std::optional<test::XWindow> w = program.window();
+      if (!w || w->width != size.width || w->height != size.height) return false;
+      shot = x.screenshot();
+      seen = see_item_three(shot, *w);
+      return seen.points == 30 && seen.magenta == 10 * pixels && seen.green == 20 * pixels &&
+             seen.misplaced == 0;
+    });
+    const std::string saved = testing::TempDir() + "window-item3-" + std::to_string(size.width) +
+                              "x" + std::to_string(size.height) + ".png";
+    EXPECT_TRUE(shown) << seen.points << " of 30 points, " << seen.magenta << " magenta and "
+                       << seen.green << " green pixels, " << seen.misplaced
+                       << " pixels out of place, the picture looked for " << seen.place
+                       << "; the screen is in " << saved;
+    if (!shown) test::write_png(shot, saved);
+  }
+  program.key("x");
+  program.key("6");
+  EXPECT_TRUE(program.ended_with("0"));
+}
+
 TEST(Window, KeysArriveAsThePcsCodes) {
   test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
