@@ -12,7 +12,9 @@
 #include "platform/models/text/cp437.h"
 #include "platform/models/video/rgb.h"
 #include "platform/models/video/vga_raster.h"
+#include "support/png_file.h"
 #include "support/process.h"
+#include "support/recording.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -375,7 +377,40 @@ TEST(Window, KeysArriveAsThePcsCodes) {
   EXPECT_EQ(program.codes_read(), expected);
 }
 
+// Every file of a recording whole: the trace's lines each ended, every text snapshot complete,
+// every picture readable, one snapshot a key wait with none missing between.
+std::string recording_faults(const test::TempDir& dir) {
+  std::string faults;
+  const std::string trace = dir.read("rec/trace.txt");
+  if (trace.empty() || trace.back() != '\n') faults += "the trace is cut short; ";
+  int snapshots = 0;
+  for (int n = 1;; ++n) {
+    const std::string name = dir.file(test::snapshot_name(n));
+    if (std::filesystem::exists(name + ".txt")) {
+      if (!test::read_text_snapshot(dir.read(test::snapshot_name(n) + ".txt")).complete())
+        faults += "snapshot " + std::to_string(n) + " is cut short; ";
+    } else if (std::filesystem::exists(name + ".png")) {
+      if (test::read_png_rgb(name + ".png").width == 0)
+        faults += "picture " + std::to_string(n) + " does not read; ";
+    } else {
+      break;
+    }
+    snapshots = n;
+  }
+  const int keys = static_cast<int>(test::recorded_keys(trace).size());
+  if (snapshots != keys + 1)
+    faults += std::to_string(snapshots) + " snapshots for " + std::to_string(keys) + " keys; ";
+  return faults;
+}
+
 TEST(Window, WaysOut) {
+  const std::string ended = "cpoint-demo: the keyboard's input has ended\n";
+  const std::string display_gone =
+      "cpoint-demo: the keyboard's input has ended: the window's display has gone\n";
+  auto in_a_picture = [](WindowedProgram& p) {
+    p.key("3");
+    test::wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
+  };
   struct Case {
     const char* name;
     std::function<void(test::XSession&, WindowedProgram&)> act;
@@ -385,14 +420,34 @@ TEST(Window, WaysOut) {
   const Case cases[] = {
       {"closed_at_the_menu",
        [](test::XSession& x, WindowedProgram& p) { test::close_window(x.display(), *p.window()); },
-       "2", "cpoint-demo: the keyboard's input has ended\n"},
+       "2", ended},
       {"closed_in_a_picture",
-       [](test::XSession& x, WindowedProgram& p) {
-         p.key("3");
-         test::wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
+       [&](test::XSession& x, WindowedProgram& p) {
+         in_a_picture(p);
          test::close_window(x.display(), *p.window());
        },
-       "2", "cpoint-demo: the keyboard's input has ended\n"},
+       "2", ended},
+      // Another client takes the window away, at the menu, whose cursor blinks, and in a
+      // picture, which nothing draws again.
+      {"destroyed_at_the_menu",
+       [](test::XSession& x, WindowedProgram& p) {
+         test::destroy_window(x.display(), *p.window());
+       },
+       "2", ended},
+      {"destroyed_in_a_picture",
+       [&](test::XSession& x, WindowedProgram& p) {
+         in_a_picture(p);
+         test::destroy_window(x.display(), *p.window());
+       },
+       "2", ended},
+      {"the_display_gone_at_the_menu", [](test::XSession& x, WindowedProgram&) { x.kill_server(); },
+       "2", display_gone},
+      {"the_display_gone_in_a_picture",
+       [&](test::XSession& x, WindowedProgram& p) {
+         in_a_picture(p);
+         x.kill_server();
+       },
+       "2", display_gone},
       {"sigterm", [](test::XSession&, WindowedProgram& p) { kill(p.pid(), SIGTERM); }, "143", ""},
       {"sigint", [](test::XSession&, WindowedProgram& p) { kill(p.pid(), SIGINT); }, "130", ""},
   };
@@ -405,6 +460,9 @@ TEST(Window, WaysOut) {
     c.act(x, program);
     EXPECT_TRUE(program.ended_with(c.status)) << program.status();
     EXPECT_EQ(program.err(), c.err);
+    if (c.status == "2") {
+      EXPECT_EQ(recording_faults(program.dir()), "");
+    }
   }
 }
 

@@ -173,6 +173,11 @@ XSession::XSession(int width_px, int height_px) {
   server_ = -1;
 }
 
+void XSession::kill_server() {
+  stop(server_);
+  server_ = -1;
+}
+
 XSession::~XSession() {
   for (pid_t child : children_) stop(child);
   stop(server_);

@@ -38,6 +38,9 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool ready() const { return server_ > 0; }
+  // The X server ends at once, as when the desktop's session goes: its clients lose their
+  // connection.
+  void kill_server();
   const std::string& display() const { return display_; }
   // Starts a program on the display (argv[0] a full path) with these variables set and those
   // removed; it is killed with the session. Returns its process id.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/linux/window/window_keys.h"
+#include "platform/linux/window/x_errors.h"
 #include "platform/monitor/monitor_display.h"
 
 namespace platform {
@@ -67,6 +68,7 @@ std::unique_ptr<WindowSurface> WindowSurface::open(const std::string& title, std
     sdl->SDL_Quit();
     return nullptr;
   }
+  x_errors::take_over();
   sdl->SDL_StartTextInput();
   return std::unique_ptr<WindowSurface>(new WindowSurface(*sdl, window));
 }
@@ -87,19 +89,24 @@ std::int64_t WindowSurface::now_ms() const {
 void WindowSurface::close() {
   if (closed_) return;
   closed_ = true;
-  sdl_.SDL_HideWindow(window_);
+  if (!x_errors::window_gone()) sdl_.SDL_HideWindow(window_);
 }
 
 Surface::Events WindowSurface::take_events(KeyEvents& keys) {
   Events events;
+  if (x_errors::window_gone()) {
+    events.keys_may_come = false;
+    return events;
+  }
   SDL_Event event;
   while (sdl_.SDL_PollEvent(&event) != 0) handle(event, keys, events);
   keys.events_done();
-  events.keys_may_come = !closed_by_user_;
+  events.keys_may_come = !closed_by_user_ && !x_errors::window_gone();
   return events;
 }
 
 void WindowSurface::wait_for_events(int timeout_ms) {
+  if (x_errors::window_gone()) return;
   sdl_.SDL_WaitEventTimeout(nullptr, timeout_ms);
 }
 
@@ -134,7 +141,7 @@ SDL_Surface* WindowSurface::canvas_for(SDL_Surface* surface) {
 }
 
 void WindowSurface::present(VgaMonitor& monitor) {
-  if (closed_) return;
+  if (closed_ || x_errors::window_gone()) return;
   SDL_Surface* surface = sdl_.SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   SDL_Surface* canvas = canvas_for(surface);
