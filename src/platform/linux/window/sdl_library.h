@@ -20,7 +20,7 @@ namespace platform {
   F(SDL_HideWindow)                 \
   F(SDL_StartTextInput)             \
   F(SDL_GetTicks64)                 \
-  F(SDL_PollEvent)                  \
+  F(SDL_PeepEvents)                 \
   F(SDL_WaitEventTimeout)           \
   F(SDL_GetWindowSurface)           \
   F(SDL_UpdateWindowSurfaceRects)   \

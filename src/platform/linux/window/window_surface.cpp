@@ -92,19 +92,27 @@ void WindowSurface::close() {
   if (!x_errors::window_gone()) sdl_.SDL_HideWindow(window_);
 }
 
+// What the last wait brought into SDL's queue, taken as it stands: SDL_PollEvent would pump the
+// window's events once more for every event it hands over, reading the connection each time.
 Surface::Events WindowSurface::take_events(KeyEvents& keys) {
   Events events;
   if (x_errors::window_gone()) {
     events.keys_may_come = false;
     return events;
   }
-  SDL_Event event;
-  while (sdl_.SDL_PollEvent(&event) != 0) handle(event, keys, events);
+  std::array<SDL_Event, 16> batch{};
+  int count = 0;
+  while ((count = sdl_.SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                      SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < count; ++i) handle(batch[static_cast<std::size_t>(i)], keys, events);
+  }
   keys.events_done();
   events.keys_may_come = !closed_by_user_ && !x_errors::window_gone();
   return events;
 }
 
+// SDL's wait pumps the window's events into its queue: at once when some have come, else when
+// the first comes or the time is up.
 void WindowSurface::wait_for_events(int timeout_ms) {
   if (x_errors::window_gone()) return;
   sdl_.SDL_WaitEventTimeout(nullptr, timeout_ms);
