@@ -466,39 +466,33 @@ TEST(Window, WaysOut) {
   }
 }
 
+// The window is the console, as the PC's screen was: the report is shown there wherever
+// standard output was led (nowhere anybody reads, as here /dev/null or on a desktop its journal;
+// or a file, as many desktops lead it to one), and a file gets it too, as written.
 TEST(Window, TheGraphicsErrorReportIsShownInTheWindowAsOnThePc) {
   const std::string report =
       "Graphics error: Device driver file not found (EGAVGA.BGI)\nPress any key to halt:";
-  struct Case {
-    const char* name;
-    bool output_to_file;
-    bool report_on_screen;
-  };
-  // Standard output that nobody reads (here /dev/null, on a desktop its journal) is the console:
-  // the window. Led into a file, it stays there, as on the PC.
-  for (const Case& c :
-       {Case{"output_nobody_reads", false, true}, Case{"output_to_a_file", true, false}}) {
-    SCOPED_TRACE(c.name);
+  for (bool output_to_file : {false, true}) {
+    SCOPED_TRACE(output_to_file ? "output_to_a_file" : "output_nobody_reads");
     test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, WindowedProgram::Start{.env = "CPOINT_DISPLAY=window",
                                                       .folder = "",
                                                       .driver_file = false,
-                                                      .output_to_file = c.output_to_file});
+                                                      .output_to_file = output_to_file});
     ASSERT_TRUE(program.started()) << program.err();
     program.key("1");
     ASSERT_TRUE(shows_text_screen(x, program, 720, 480, "0002.txt"));
     const std::string screen = program.dir().read("rec/0002.txt");
-    EXPECT_EQ(screen.find("Graphics error: Device driver file not found (EGAVGA.BGI)  ") !=
-                  std::string::npos,
-              c.report_on_screen)
+    EXPECT_NE(screen.find("Graphics error: Device driver file not found (EGAVGA.BGI)  "),
+              std::string::npos)
         << screen;
-    EXPECT_EQ(screen.find("Press any key to halt:  ") != std::string::npos, c.report_on_screen);
+    EXPECT_NE(screen.find("Press any key to halt:  "), std::string::npos);
+    if (output_to_file) {
+      EXPECT_EQ(program.dir().read("out"), report) << "written at once, before the key";
+    }
     program.key("x");
     EXPECT_TRUE(program.ended_with("1")) << program.status() << program.err();
-    if (c.output_to_file) {
-      EXPECT_EQ(program.dir().read("out"), report);
-    }
   }
 }
 
