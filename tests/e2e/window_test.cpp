@@ -333,6 +333,82 @@ TEST(Window, ItemThreeKeepsItsThirtyPointsAtAnySize) {
   EXPECT_TRUE(program.ended_with("0"));
 }
 
+// Item 3 exactly as the window should show it at its size now: the largest whole scale,
+// centred, black around.
+bool shows_item_three_exactly(test::XSession& x, WindowedProgram& program,
+                              const std::function<bool(const test::XWindow&)>& size_is,
+                              std::string& seen) {
+  return test::wait_until([&] {
+    std::optional<test::XWindow> w = program.window();
+    if (!w || !size_is(*w)) {
+      seen = w ? std::to_string(w->width) + " x " + std::to_string(w->height) : "no window";
+      return false;
+    }
+    const int wrong = differing_pixels(x.screenshot(), *w, 640, 480, item_three);
+    seen = std::to_string(w->width) + " x " + std::to_string(w->height) + ", " +
+           std::to_string(wrong) + " pixels wrong";
+    return wrong == 0;
+  });
+}
+
+// Under a window manager, as on a desktop: its maximise and its full screen, and the double
+// click that asks for full screen, fill the screen with the picture at the largest whole scale,
+// centred, black around: here three times the PC's 640 × 480, where the window opens at two.
+TEST(Window, MaximisedOrFullScreenThePictureFillsItAtAWholeScale) {
+  constexpr int kScreenWidth = 2200, kScreenHeight = 1500;
+  auto full_screen = [&](const test::XWindow& w) {
+    return w.width == kScreenWidth && w.height == kScreenHeight;
+  };
+  auto maximised = [&](const test::XWindow& w) {
+    return w.width == kScreenWidth && w.height > 3 * 480 && w.height < kScreenHeight;
+  };
+  auto as_it_opened = [](const test::XWindow& w) { return w.width == 1440 && w.height == 960; };
+  struct Case {
+    const char* name;
+    std::function<void(test::XSession&, const test::XWindow&)> act;
+    std::function<bool(const test::XWindow&)> size_is;
+    bool clicked = false;  // then a double click gives the window back
+  };
+  auto double_click = [](test::XSession& x, const test::XWindow& w) {
+    test::point_at(x.display(), w);
+    x.double_click();
+  };
+  const Case cases[] = {
+      {"maximised",
+       [](test::XSession& x, const test::XWindow& w) { test::maximise_window(x.display(), w); },
+       maximised},
+      {"full_screen_by_the_window_manager",
+       [](test::XSession& x, const test::XWindow& w) {
+         test::make_window_full_screen(x.display(), w);
+       },
+       full_screen, true},
+      {"full_screen_at_a_double_click", double_click, full_screen, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::XSession x(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    x.launch({"/usr/bin/openbox"});
+    ASSERT_TRUE(x.wait_for_window_manager()) << "openbox did not start";
+    WindowedProgram program(x, "CPOINT_DISPLAY=window");
+    ASSERT_TRUE(program.started()) << program.err();
+    program.key("3");
+    std::string seen;
+    ASSERT_TRUE(shows_item_three_exactly(x, program, as_it_opened, seen)) << seen;
+    c.act(x, *program.window());
+    EXPECT_TRUE(shows_item_three_exactly(x, program, c.size_is, seen)) << seen;
+    if (c.clicked) {
+      double_click(x, *program.window());
+      EXPECT_TRUE(shows_item_three_exactly(x, program, as_it_opened, seen))
+          << "a double click gives the window back: " << seen;
+    }
+    EXPECT_EQ(program.keys_read(), 1) << "no click is a key";
+    program.key("x");
+    program.key("6");
+    EXPECT_TRUE(program.ended_with("0")) << program.status() << program.err();
+  }
+}
+
 TEST(Window, KeysArriveAsThePcsCodes) {
   test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";

@@ -50,6 +50,11 @@ class XSession {
   // Waits for a top-level window to be shown, puts the pointer over it and gives it the keyboard
   // focus (there is no window manager to do either). Returns its area, empty after timeout_ms.
   WindowArea focus_first_window(int timeout_ms = 20'000);
+  // A window manager started on the display (launch) has taken over the screen: false after
+  // timeout_ms.
+  bool wait_for_window_manager(int timeout_ms = 20'000);
+  // Clicks the first mouse button twice, quickly, where the pointer is, through XTest.
+  void double_click();
   // Types one key through the XTest extension, as a keyboard would: an X keysym with modifiers
   // ("F1", "shift+Prior", "alt+n").
   void key(const std::string& keysym);

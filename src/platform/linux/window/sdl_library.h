@@ -16,8 +16,14 @@ namespace platform {
   F(SDL_Quit)                       \
   F(SDL_GetError)                   \
   F(SDL_GetDisplayUsableBounds)     \
+  F(SDL_GetDisplayBounds)           \
   F(SDL_CreateWindow)               \
   F(SDL_HideWindow)                 \
+  F(SDL_GetWindowFlags)             \
+  F(SDL_GetWindowDisplayIndex)      \
+  F(SDL_GetWindowPosition)          \
+  F(SDL_GetWindowSize)              \
+  F(SDL_SetWindowFullscreen)        \
   F(SDL_StartTextInput)             \
   F(SDL_GetTicks64)                 \
   F(SDL_PeepEvents)                 \

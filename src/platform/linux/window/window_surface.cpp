@@ -134,7 +134,33 @@ void WindowSurface::handle(const SDL_Event& event, KeyEvents& keys, Events& even
         keys.key_down(*key, modifiers_of(event.key.keysym.mod));
       break;
     case SDL_TEXTINPUT: keys.text(event.text.text); break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Every key is the PC's, so none is taken for full screen: a double click asks for it, as
+      // in a video player, and gives the window back. The window manager's own maximise and full
+      // screen work as well; either way the picture fills what it gets at a whole scale.
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks == 2) toggle_full_screen();
+      break;
     default: break;
+  }
+}
+
+void WindowSurface::toggle_full_screen() {
+  // SDL knows of a full screen it was asked for, not of one the window manager gave: a window
+  // that covers its whole display is full screen too, and SDL is told so before it leaves it.
+  const bool asked = (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_Rect display{};
+  SDL_Rect window{};
+  const int index = sdl_.SDL_GetWindowDisplayIndex(window_);
+  sdl_.SDL_GetWindowPosition(window_, &window.x, &window.y);
+  sdl_.SDL_GetWindowSize(window_, &window.w, &window.h);
+  const bool covers = index >= 0 && sdl_.SDL_GetDisplayBounds(index, &display) == 0 &&
+                      window.x == display.x && window.y == display.y && window.w == display.w &&
+                      window.h == display.h;
+  if (asked || covers) {
+    if (!asked) sdl_.SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl_.SDL_SetWindowFullscreen(window_, 0);
+  } else {
+    sdl_.SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 }
 
