@@ -130,10 +130,7 @@ void WindowSurface::handle(const SDL_Event& event, KeyEvents& keys, Events& even
       }
       break;
     case SDL_KEYDOWN:
-      if (auto key = physical_key_of(event.key.keysym.scancode))
-        keys.key_down(*key, modifiers_of(event.key.keysym.mod));
-      break;
-    case SDL_TEXTINPUT: keys.text(event.text.text); break;
+    case SDL_TEXTINPUT: take_key_event(event, keys); break;
     case SDL_MOUSEBUTTONDOWN:
       // Every key is the PC's, so none is taken for full screen: a double click asks for it, as
       // in a video player, and gives the window back. The window manager's own maximise and full
