@@ -1,9 +1,10 @@
 // The installed program: `cmake --install` into a fresh prefix, then the program started from
 // another folder, as a user would, finds its driver and keeps the user's recording folder where
-// the user meant it.
+// the user meant it; and its manual, as man shows it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -51,6 +52,65 @@ TEST(Install, TheInstalledProgramRunsFromAnyFolder) {
     EXPECT_NE(trace.find("key 51\ngraphics 640 480\nbkcolor 6\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("pixel 390 290 2\nkey 120\n"), std::string::npos) << trace;
   }
+}
+
+// A section of a page that man rendered: from its heading to the next one, its lines joined,
+// one space between words.
+std::string section(const std::string& page, const std::string& heading) {
+  std::istringstream in(page);
+  std::string text;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool is_heading = !line.empty() && line[0] != ' ';
+    if (is_heading) inside = line == heading;
+    if (inside && !is_heading) {
+      const std::size_t start = line.find_first_not_of(' ');
+      if (start != std::string::npos) text += line.substr(start) + ' ';
+    }
+  }
+  // A tag and its paragraph stand apart by more than one space.
+  std::string words;
+  for (char c : text)
+    if (c != ' ' || words.empty() || words.back() != ' ') words += c;
+  return words;
+}
+
+// The installed manual, as man shows it: it renders without a warning, and it describes each
+// way the program shows the PC (the terminal, the window, the page), its settings and every
+// exit status, closing the window among them.
+TEST(Install, TheManualDescribesTheTerminalTheWindowAndThePage) {
+  test::TempDir prefix;
+  test::ProcessOptions install;
+  install.argv = {CPOINT_CMAKE, "--install", CPOINT_BUILD_DIR, "--prefix", prefix.path()};
+  ASSERT_EQ(test::run_process(install).exit_code, 0);
+  test::ProcessOptions man;
+  // No hyphenation and no justification, so that phrases read as written.
+  man.argv = {"/usr/bin/man", "--warnings", "--nh",
+              "--nj",         "-l",         prefix.file("share/man/man1/cpoint-demo.1")};
+  man.env = {{"MANWIDTH", "100"}, {"LC_ALL", "C.UTF-8"}, {"MANPAGER", "cat"}};
+  const test::ProcessResult shown = test::run_process(man);
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.err, "") << "groff's warnings";
+
+  const std::string description = section(shown.out, "DESCRIPTION");
+  for (const char* way : {"in the terminal", "in a window of its own", "on a web page"})
+    EXPECT_NE(description.find(way), std::string::npos) << way;
+  const std::string window = section(shown.out, "THE WINDOW");
+  for (const char* told :
+       {"largest whole scale", "smaller than the picture", "no point is lost", "double click",
+        "maximise", "German", "French", "Closing the window", "status 2",
+        "the keyboard's input has ended", "destroys the window", "display goes away"})
+    EXPECT_NE(window.find(told), std::string::npos) << told;
+  EXPECT_NE(section(shown.out, "THE WEB PAGE").find("teacher's view"), std::string::npos);
+  const std::string environment = section(shown.out, "ENVIRONMENT");
+  for (const char* setting :
+       {"CPOINT_DISPLAY", "CPOINT_ADAPTER", "CPOINT_GRAPHICS", "CPOINT_RECORD", "TERM"})
+    EXPECT_NE(environment.find(setting), std::string::npos) << setting;
+  const std::string statuses = section(shown.out, "EXIT STATUS");
+  for (const char* status :
+       {"0 The program was left through item 6", "1 Graphics mode", "2 A setting",
+        "the window was closed", "3 The program would", "128 + n"})
+    EXPECT_NE(statuses.find(status), std::string::npos) << status << " in: " << statuses;
 }
 
 }  // namespace

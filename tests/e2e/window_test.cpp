@@ -12,7 +12,9 @@
 #include "platform/models/text/cp437.h"
 #include "platform/models/video/rgb.h"
 #include "platform/models/video/vga_raster.h"
+#include "support/png_file.h"
 #include "support/process.h"
+#include "support/recording.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -235,6 +237,178 @@ TEST(Window, ItemThreeIsThirtyExactPixelsOnBrown) {
   }
 }
 
+// What a screenshot shows of item 3 in a window of any size: the picture where it should be
+// (the largest whole scale that fits, or reduced to fit, centred), and in it each of the thirty
+// points in its colour.
+struct ItemThreeSeen {
+  int magenta = 0;  // pixels
+  int green = 0;
+  int points = 0;     // of the thirty, those found in their colours where they belong
+  int misplaced = 0;  // pixels of the background's colour outside it, or black inside it, or
+                      // of any other colour
+  std::string place;  // where the picture was looked for
+};
+
+ItemThreeSeen see_item_three(const test::Screenshot& shot, const test::XWindow& w) {
+  if (w.x < 0 || w.y < 0 || w.x + w.width > shot.width || w.y + w.height > shot.height)
+    return {.place = "a window not all on the screen"};
+  int scale = std::min(w.width / 640, w.height / 480);
+  int width = 640 * scale, height = 480 * scale;
+  if (scale == 0 && w.width * 480 <= w.height * 640) {
+    width = w.width;
+    height = w.width * 480 / 640;
+  } else if (scale == 0) {
+    height = w.height;
+    width = w.height * 640 / 480;
+  }
+  const int left = (w.width - width) / 2, top = (w.height - height) / 2;
+  ItemThreeSeen seen;
+  seen.place = std::to_string(width) + " x " + std::to_string(height) + " at " +
+               std::to_string(left) + ", " + std::to_string(top);
+  for (int y = 0; y < w.height; ++y) {
+    for (int x = 0; x < w.width; ++x) {
+      const Rgb pixel = shot.at(w.x + x, w.y + y);
+      const bool inside = x >= left && y >= top && x < left + width && y < top + height;
+      seen.magenta += pixel == kMagenta;
+      seen.green += pixel == kGreen;
+      const bool drawn = pixel == kMagenta || pixel == kGreen;
+      seen.misplaced += inside ? !(drawn || pixel == kBrown) : !(pixel == kBlack);
+    }
+  }
+  for (int px = 0; px < 640; ++px) {
+    for (int py = 0; py < 480; ++py) {
+      const Rgb colour = item_three(px, py);
+      if (colour == kBrown) continue;
+      // Where it lands, give or take the pixel a reduced block rounds to.
+      const int x = left + px * width / 640, y = top + py * height / 480;
+      bool found = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          found = found || shot.at(w.x + x + dx, w.y + y + dy) == colour;
+      seen.points += found;
+    }
+  }
+  return seen;
+}
+
+// The window at sizes a user gives it, smaller than the PC's picture in either direction or
+// both, and as large as the screen: every point of item 3 stays in its colour. The window is
+// moved to the screen's corner and resized as the picture stands; each size is drawn anew.
+TEST(Window, ItemThreeKeepsItsThirtyPointsAtAnySize) {
+  test::XSession x(1280, 960);
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  WindowedProgram program(x, "CPOINT_DISPLAY=window");
+  ASSERT_TRUE(program.started()) << program.err();
+  program.key("3");
+  ASSERT_TRUE(test::wait_until([&] { return program.keys_read() == 1; }));
+  struct Size {
+    int width, height, scale;  // scale 0: reduced
+  };
+  for (Size size : {Size{400, 300, 0}, Size{1000, 300, 0}, Size{320, 200, 0}, Size{300, 900, 0},
+                    Size{1280, 960, 2}}) {
+    const std::string name = std::to_string(size.width) + " x " + std::to_string(size.height);
+    SCOPED_TRACE(name);
+    test::place_window(x.display(), *program.window(), 0, 0, size.width, size.height);
+    const int pixels = std::max(size.scale, 1) * std::max(size.scale, 1);
+    ItemThreeSeen seen;
+    test::Screenshot shot;
+    const bool shown = test::wait_until([&] {
+      std::optional<test::XWindow> w = program.window();
+      if (!w || w->width != size.width || w->height != size.height) return false;
+      shot = x.screenshot();
+      seen = see_item_three(shot, *w);
+      return seen.points == 30 && seen.magenta == 10 * pixels && seen.green == 20 * pixels &&
+             seen.misplaced == 0;
+    });
+    const std::string saved = testing::TempDir() + "window-item3-" + std::to_string(size.width) +
+                              "x" + std::to_string(size.height) + ".png";
+    EXPECT_TRUE(shown) << seen.points << " of 30 points, " << seen.magenta << " magenta and "
+                       << seen.green << " green pixels, " << seen.misplaced
+                       << " pixels out of place, the picture looked for " << seen.place
+                       << "; the screen is in " << saved;
+    if (!shown) test::write_png(shot, saved);
+  }
+  program.key("x");
+  program.key("6");
+  EXPECT_TRUE(program.ended_with("0"));
+}
+
+// Item 3 exactly as the window should show it at its size now: the largest whole scale,
+// centred, black around.
+bool shows_item_three_exactly(test::XSession& x, WindowedProgram& program,
+                              const std::function<bool(const test::XWindow&)>& size_is,
+                              std::string& seen) {
+  return test::wait_until([&] {
+    std::optional<test::XWindow> w = program.window();
+    if (!w || !size_is(*w)) {
+      seen = w ? std::to_string(w->width) + " x " + std::to_string(w->height) : "no window";
+      return false;
+    }
+    const int wrong = differing_pixels(x.screenshot(), *w, 640, 480, item_three);
+    seen = std::to_string(w->width) + " x " + std::to_string(w->height) + ", " +
+           std::to_string(wrong) + " pixels wrong";
+    return wrong == 0;
+  });
+}
+
+// Under a window manager, as on a desktop: its maximise and its full screen, and the double
+// click that asks for full screen, fill the screen with the picture at the largest whole scale,
+// centred, black around: here three times the PC's 640 × 480, where the window opens at two.
+TEST(Window, MaximisedOrFullScreenThePictureFillsItAtAWholeScale) {
+  constexpr int kScreenWidth = 2200, kScreenHeight = 1500;
+  auto full_screen = [&](const test::XWindow& w) {
+    return w.width == kScreenWidth && w.height == kScreenHeight;
+  };
+  auto maximised = [&](const test::XWindow& w) {
+    return w.width == kScreenWidth && w.height > 3 * 480 && w.height < kScreenHeight;
+  };
+  auto as_it_opened = [](const test::XWindow& w) { return w.width == 1440 && w.height == 960; };
+  struct Case {
+    const char* name;
+    std::function<void(test::XSession&, const test::XWindow&)> act;
+    std::function<bool(const test::XWindow&)> size_is;
+    bool clicked = false;  // then a double click gives the window back
+  };
+  auto double_click = [](test::XSession& x, const test::XWindow& w) {
+    test::point_at(x.display(), w);
+    x.double_click();
+  };
+  const Case cases[] = {
+      {"maximised",
+       [](test::XSession& x, const test::XWindow& w) { test::maximise_window(x.display(), w); },
+       maximised},
+      {"full_screen_by_the_window_manager",
+       [](test::XSession& x, const test::XWindow& w) {
+         test::make_window_full_screen(x.display(), w);
+       },
+       full_screen, true},
+      {"full_screen_at_a_double_click", double_click, full_screen, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::XSession x(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    x.launch({"/usr/bin/openbox"});
+    ASSERT_TRUE(x.wait_for_window_manager()) << "openbox did not start";
+    WindowedProgram program(x, "CPOINT_DISPLAY=window");
+    ASSERT_TRUE(program.started()) << program.err();
+    program.key("3");
+    std::string seen;
+    ASSERT_TRUE(shows_item_three_exactly(x, program, as_it_opened, seen)) << seen;
+    c.act(x, *program.window());
+    EXPECT_TRUE(shows_item_three_exactly(x, program, c.size_is, seen)) << seen;
+    if (c.clicked) {
+      double_click(x, *program.window());
+      EXPECT_TRUE(shows_item_three_exactly(x, program, as_it_opened, seen))
+          << "a double click gives the window back: " << seen;
+    }
+    EXPECT_EQ(program.keys_read(), 1) << "no click is a key";
+    program.key("x");
+    program.key("6");
+    EXPECT_TRUE(program.ended_with("0")) << program.status() << program.err();
+  }
+}
+
 TEST(Window, KeysArriveAsThePcsCodes) {
   test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
@@ -279,7 +453,40 @@ TEST(Window, KeysArriveAsThePcsCodes) {
   EXPECT_EQ(program.codes_read(), expected);
 }
 
+// Every file of a recording whole: the trace's lines each ended, every text snapshot complete,
+// every picture readable, one snapshot a key wait with none missing between.
+std::string recording_faults(const test::TempDir& dir) {
+  std::string faults;
+  const std::string trace = dir.read("rec/trace.txt");
+  if (trace.empty() || trace.back() != '\n') faults += "the trace is cut short; ";
+  int snapshots = 0;
+  for (int n = 1;; ++n) {
+    const std::string name = dir.file(test::snapshot_name(n));
+    if (std::filesystem::exists(name + ".txt")) {
+      if (!test::read_text_snapshot(dir.read(test::snapshot_name(n) + ".txt")).complete())
+        faults += "snapshot " + std::to_string(n) + " is cut short; ";
+    } else if (std::filesystem::exists(name + ".png")) {
+      if (test::read_png_rgb(name + ".png").width == 0)
+        faults += "picture " + std::to_string(n) + " does not read; ";
+    } else {
+      break;
+    }
+    snapshots = n;
+  }
+  const int keys = static_cast<int>(test::recorded_keys(trace).size());
+  if (snapshots != keys + 1)
+    faults += std::to_string(snapshots) + " snapshots for " + std::to_string(keys) + " keys; ";
+  return faults;
+}
+
 TEST(Window, WaysOut) {
+  const std::string ended = "cpoint-demo: the keyboard's input has ended\n";
+  const std::string display_gone =
+      "cpoint-demo: the keyboard's input has ended: the window's display has gone\n";
+  auto in_a_picture = [](WindowedProgram& p) {
+    p.key("3");
+    test::wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
+  };
   struct Case {
     const char* name;
     std::function<void(test::XSession&, WindowedProgram&)> act;
@@ -289,14 +496,34 @@ TEST(Window, WaysOut) {
   const Case cases[] = {
       {"closed_at_the_menu",
        [](test::XSession& x, WindowedProgram& p) { test::close_window(x.display(), *p.window()); },
-       "2", "cpoint-demo: the keyboard's input has ended\n"},
+       "2", ended},
       {"closed_in_a_picture",
-       [](test::XSession& x, WindowedProgram& p) {
-         p.key("3");
-         test::wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
+       [&](test::XSession& x, WindowedProgram& p) {
+         in_a_picture(p);
          test::close_window(x.display(), *p.window());
        },
-       "2", "cpoint-demo: the keyboard's input has ended\n"},
+       "2", ended},
+      // Another client takes the window away, at the menu, whose cursor blinks, and in a
+      // picture, which nothing draws again.
+      {"destroyed_at_the_menu",
+       [](test::XSession& x, WindowedProgram& p) {
+         test::destroy_window(x.display(), *p.window());
+       },
+       "2", ended},
+      {"destroyed_in_a_picture",
+       [&](test::XSession& x, WindowedProgram& p) {
+         in_a_picture(p);
+         test::destroy_window(x.display(), *p.window());
+       },
+       "2", ended},
+      {"the_display_gone_at_the_menu", [](test::XSession& x, WindowedProgram&) { x.kill_server(); },
+       "2", display_gone},
+      {"the_display_gone_in_a_picture",
+       [&](test::XSession& x, WindowedProgram& p) {
+         in_a_picture(p);
+         x.kill_server();
+       },
+       "2", display_gone},
       {"sigterm", [](test::XSession&, WindowedProgram& p) { kill(p.pid(), SIGTERM); }, "143", ""},
       {"sigint", [](test::XSession&, WindowedProgram& p) { kill(p.pid(), SIGINT); }, "130", ""},
   };
@@ -309,42 +536,39 @@ TEST(Window, WaysOut) {
     c.act(x, program);
     EXPECT_TRUE(program.ended_with(c.status)) << program.status();
     EXPECT_EQ(program.err(), c.err);
+    if (c.status == "2") {
+      EXPECT_EQ(recording_faults(program.dir()), "");
+    }
   }
 }
 
+// The window is the console, as the PC's screen was: the report is shown there wherever
+// standard output was led (nowhere anybody reads, as here /dev/null or on a desktop its journal;
+// or a file, as many desktops lead it to one), and a file gets it too, as written.
 TEST(Window, TheGraphicsErrorReportIsShownInTheWindowAsOnThePc) {
   const std::string report =
       "Graphics error: Device driver file not found (EGAVGA.BGI)\nPress any key to halt:";
-  struct Case {
-    const char* name;
-    bool output_to_file;
-    bool report_on_screen;
-  };
-  // Standard output that nobody reads (here /dev/null, on a desktop its journal) is the console:
-  // the window. Led into a file, it stays there, as on the PC.
-  for (const Case& c :
-       {Case{"output_nobody_reads", false, true}, Case{"output_to_a_file", true, false}}) {
-    SCOPED_TRACE(c.name);
+  for (bool output_to_file : {false, true}) {
+    SCOPED_TRACE(output_to_file ? "output_to_a_file" : "output_nobody_reads");
     test::XSession x(1024, 768);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     WindowedProgram program(x, WindowedProgram::Start{.env = "CPOINT_DISPLAY=window",
                                                       .folder = "",
                                                       .driver_file = false,
-                                                      .output_to_file = c.output_to_file});
+                                                      .output_to_file = output_to_file});
     ASSERT_TRUE(program.started()) << program.err();
     program.key("1");
     ASSERT_TRUE(shows_text_screen(x, program, 720, 480, "0002.txt"));
     const std::string screen = program.dir().read("rec/0002.txt");
-    EXPECT_EQ(screen.find("Graphics error: Device driver file not found (EGAVGA.BGI)  ") !=
-                  std::string::npos,
-              c.report_on_screen)
+    EXPECT_NE(screen.find("Graphics error: Device driver file not found (EGAVGA.BGI)  "),
+              std::string::npos)
         << screen;
-    EXPECT_EQ(screen.find("Press any key to halt:  ") != std::string::npos, c.report_on_screen);
+    EXPECT_NE(screen.find("Press any key to halt:  "), std::string::npos);
+    if (output_to_file) {
+      EXPECT_EQ(program.dir().read("out"), report) << "written at once, before the key";
+    }
     program.key("x");
     EXPECT_TRUE(program.ended_with("1")) << program.status() << program.err();
-    if (c.output_to_file) {
-      EXPECT_EQ(program.dir().read("out"), report);
-    }
   }
 }
 

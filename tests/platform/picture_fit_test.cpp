@@ -1,9 +1,12 @@
 // The PC's picture in a window: the scale and place it is given, and its pixels scaled there,
-// against the plain rule worked out here pixel by pixel.
+// against the plain rule worked out here pixel by pixel: enlarged, the nearest pixel; reduced,
+// the first drawn pixel of a block, so that no point of a picture is lost.
 #include "platform/models/video/picture_fit.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -75,8 +78,17 @@ void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class PictureScale : public testing::TestWithParam<ScaleCase> {};
 
-// Each destination pixel of the part shows its nearest source pixel; nothing else is written.
-TEST_P(PictureScale, IsTheNearestSourcePixel) {
+// The source pixels a destination pixel shows in one direction: its nearest one, enlarged; its
+// block, reduced, the blocks side by side.
+std::pair<int, int> block(int d, int dest_size, int source_size) {
+  const int begin = d * source_size / dest_size;
+  if (dest_size >= source_size) return {begin, begin + 1};
+  return {begin, (d + 1) * source_size / dest_size};
+}
+
+// Each destination pixel of the part shows the first drawn pixel of its block (the leftmost
+// column first, from the top), or the background; nothing else is written.
+TEST_P(PictureScale, IsTheFirstDrawnPixelOfItsBlock) {
   const ScaleCase& c = GetParam();
   ScreenImage image = numbered_image(c.width, c.height);
   const int window_width = c.place.x + c.place.width + 3;
@@ -90,10 +102,17 @@ TEST_P(PictureScale, IsTheNearestSourcePixel) {
       std::uint32_t want = kUntouched;
       int dx = x - c.place.x, dy = y - c.place.y;
       if (dx >= 0 && dx < c.place.width && dy >= 0 && dy < c.place.height) {
-        int sx = dx * c.width / c.place.width, sy = dy * c.height / c.place.height;
-        if (sx >= c.source.x && sx < c.source.x + c.source.width && sy >= c.source.y &&
-            sy < c.source.y + c.source.height)
-          want = kColors[image.pixels[sy * c.width + sx]];
+        auto [left, right] = block(dx, c.place.width, c.width);
+        auto [top, bottom] = block(dy, c.place.height, c.height);
+        bool meets = left < c.source.x + c.source.width && right > c.source.x &&
+                     top < c.source.y + c.source.height && bottom > c.source.y;
+        if (meets) {
+          want = kColors[0];
+          for (int sx = right - 1; sx >= left; --sx)
+            for (int sy = bottom - 1; sy >= top; --sy)
+              if (image.pixels[sy * c.width + sx] != 0)
+                want = kColors[image.pixels[sy * c.width + sx]];
+        }
       }
       wrong += window[y * window_width + x] != want;
     }
@@ -111,10 +130,66 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaleCase{"scale_three_offset", 16, 12, {5, 0, 48, 36}, {0, 0, 16, 12}},
                     ScaleCase{"ega_rows_taller", 64, 35, {4, 0, 64, 48}, {0, 0, 64, 35}},
                     ScaleCase{"ega_scale_two", 64, 35, {0, 0, 128, 96}, {0, 0, 64, 35}},
-                    ScaleCase{"smaller_than_one", 72, 40, {0, 10, 36, 20}, {0, 0, 72, 40}},
+                    ScaleCase{"half", 72, 40, {0, 10, 36, 20}, {0, 0, 72, 40}},
+                    ScaleCase{"reduced_by_one_point_six", 72, 40, {2, 3, 45, 25}, {0, 0, 72, 40}},
+                    ScaleCase{"reduced_by_two_point_four", 64, 48, {1, 0, 26, 20}, {0, 0, 64, 48}},
+                    ScaleCase{"ega_narrower_but_taller", 64, 35, {0, 0, 60, 45}, {0, 0, 64, 35}},
                     ScaleCase{"only_a_part", 72, 40, {1, 2, 144, 80}, {9, 13, 9, 2}},
-                    ScaleCase{"a_part_of_ega", 64, 35, {0, 0, 128, 96}, {10, 20, 5, 3}}),
+                    ScaleCase{"a_part_of_ega", 64, 35, {0, 0, 128, 96}, {10, 20, 5, 3}},
+                    ScaleCase{"a_part_reduced", 72, 40, {0, 0, 30, 17}, {9, 13, 9, 2}},
+                    ScaleCase{"one_pixel_reduced", 72, 40, {0, 0, 27, 15}, {40, 21, 1, 1}}),
     [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
+// Item 3's thirty points on the brown background, in windows smaller than the picture and in
+// one that holds it twice: each point shows in its own colour where it belongs, at one pixel
+// when reduced (the next point is ten pixels away) and at a square of the scale when enlarged,
+// and nothing else shows but the background.
+TEST(PictureScale, EveryDrawnPixelKeepsItsColour) {
+  ScreenImage item_three;
+  item_three.width_px = 640;
+  item_three.height_px = 480;
+  item_three.pixels.assign(std::size_t{640} * 480, 0);
+  struct Point {
+    int x, y;
+    std::uint8_t colour;
+  };
+  std::vector<Point> points;
+  for (int i = 0; i < 10; ++i) {
+    points.push_back({100 + 20 * i, 200 + 20 * i, 5});
+    points.push_back({110 + 20 * i, 210 + 20 * i, 2});
+    points.push_back({210 + 20 * i, 110 + 20 * i, 2});
+  }
+  for (const Point& p : points) item_three.pixels[p.y * 640 + p.x] = p.colour;
+
+  for (auto [window_width, window_height] :
+       {std::pair{400, 300}, {1000, 300}, {320, 200}, {300, 900}, {639, 479}, {1300, 970}}) {
+    SCOPED_TRACE(std::to_string(window_width) + " x " + std::to_string(window_height));
+    const PixelRect place = fit_picture({640, 480}, window_width, window_height);
+    const int scale = std::max(1, place.width / 640);
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(window_width * window_height),
+                                      kUntouched);
+    draw_scaled(item_three, kColors, place, {0, 0, 640, 480}, window.data(), window_width);
+    int magenta = 0, green = 0, other = 0;
+    for (std::uint32_t pixel : window) {
+      magenta += pixel == kColors[5];
+      green += pixel == kColors[2];
+      other +=
+          pixel != kColors[5] && pixel != kColors[2] && pixel != kColors[0] && pixel != kUntouched;
+    }
+    EXPECT_EQ(magenta, 10 * scale * scale);
+    EXPECT_EQ(green, 20 * scale * scale);
+    EXPECT_EQ(other, 0);
+    for (const Point& p : points) {
+      // Where the point lands, give or take the pixel its block rounds to.
+      const int x = place.x + p.x * place.width / 640, y = place.y + p.y * place.height / 480;
+      bool found = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          found = found || window[(y + dy) * window_width + x + dx] == kColors[p.colour];
+      EXPECT_TRUE(found) << "the point at " << p.x << ", " << p.y;
+    }
+  }
+}
 
 TEST(PictureChange, IsTheRectangleOfWhatDiffers) {
   ScreenImage before = numbered_image(72, 40);

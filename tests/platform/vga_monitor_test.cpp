@@ -136,6 +136,17 @@ TEST(VgaMonitorRedraw, TheSurfaceShowsThePictureAfterEveryChangeAndOnlyThatIsDra
        true,
        {0, 0, 1000, 700}},
       {"the text again", [&] { monitor.show_text(text, 30); }, true, {0, 0, 1000, 700}},
+      // Reduced to 500 × 277 from line 11: the cursor's blocks only.
+      {"a surface smaller than the picture",
+       [&] {
+         surface.resize({500, 300});
+       },
+       true,
+       {0, 0, 500, 300}},
+      {"the cursor blinks there",
+       [&] { monitor.advance_to(monitor.next_change_ms()); },
+       false,
+       {50, 11 + 31, 7, 2}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);

@@ -1,7 +1,9 @@
 // The window's keyboard: the PC's buffer of fifteen keys, key events and their text as the PC's
-// keys, and SDL's scancodes as the PC's physical keys.
+// keys, SDL's scancodes as the PC's physical keys, and SDL's events as German and French layouts
+// bring them (the X server of the tests has the US layout only).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,6 +141,107 @@ TEST(WindowKeys, ModifiersEitherSideAndTheLocks) {
   Modifiers alt_gr = modifiers_of(KMOD_MODE);
   EXPECT_FALSE(alt_gr.alt || alt_gr.ctrl || alt_gr.shift) << "AltGr types characters";
 }
+
+// SDL's events as a German or a French layout brings them: the key's place (its scancode), the
+// layout's key (its keycode), the modifiers, and the text it typed, if any. Each case is a key
+// pressed as a person would, its events taken together.
+SDL_Event sdl_key(SDL_Scancode place, SDL_Keycode layout_key, Uint16 modifiers = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = place;
+  event.key.keysym.sym = layout_key;
+  event.key.keysym.mod = modifiers;
+  return event;
+}
+
+SDL_Event sdl_text(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+  return event;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<SDL_Event> events;
+  Codes codes;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowKeyLayouts : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(WindowKeyLayouts, TypeTheLayoutsCharactersAndThePcsKeysAtTheirPlaces) {
+  KeyEvents keys;
+  for (const SDL_Event& event : GetParam().events) take_key_event(event, keys);
+  keys.events_done();
+  EXPECT_EQ(drain(keys.buffer()), GetParam().codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowKeyLayouts,
+    testing::Values(
+        // German: Y and Z change places, the umlauts and ß where the US board has punctuation,
+        // AltGr for the third character of a key.
+        LayoutCase{"german_z", {sdl_key(SDL_SCANCODE_Y, SDLK_z), sdl_text("z")}, {'z'}},
+        LayoutCase{"german_y", {sdl_key(SDL_SCANCODE_Z, SDLK_y), sdl_text("y")}, {'y'}},
+        LayoutCase{"german_digit", {sdl_key(SDL_SCANCODE_3, SDLK_3), sdl_text("3")}, {'3'}},
+        LayoutCase{"german_shift_3_is_the_section_sign",
+                   {sdl_key(SDL_SCANCODE_3, SDLK_3, KMOD_LSHIFT), sdl_text("§")},
+                   {0x15}},
+        LayoutCase{"german_umlauts_and_sharp_s",
+                   {sdl_key(SDL_SCANCODE_APOSTROPHE, 0xE4), sdl_text("ä"),
+                    sdl_key(SDL_SCANCODE_SEMICOLON, 0xF6), sdl_text("ö"),
+                    sdl_key(SDL_SCANCODE_LEFTBRACKET, 0xFC), sdl_text("ü"),
+                    sdl_key(SDL_SCANCODE_MINUS, 0xDF), sdl_text("ß")},
+                   {0x84, 0x94, 0x81, 0xE1}},
+        LayoutCase{"german_alt_gr_q_is_the_at_sign",
+                   {sdl_key(SDL_SCANCODE_Q, SDLK_q, KMOD_MODE), sdl_text("@")},
+                   {'@'}},
+        LayoutCase{"german_alt_gr_e_is_the_euro_the_pc_lacks",
+                   {sdl_key(SDL_SCANCODE_E, SDLK_e, KMOD_MODE), sdl_text("€")},
+                   {}},
+        // The accent of a dead key comes with the letter after it, as the layout's text.
+        LayoutCase{"german_dead_circumflex_then_e",
+                   {sdl_key(SDL_SCANCODE_E, SDLK_e), sdl_text("ê")},
+                   {0x88}},
+        // With Alt or Ctrl a key is the PC's key at its place: the key marked Z is the PC's Y.
+        LayoutCase{"german_alt_with_the_z_key",
+                   {sdl_key(SDL_SCANCODE_Y, SDLK_z, KMOD_LALT), sdl_text("z")},
+                   {0, 0x15}},
+        LayoutCase{
+            "german_ctrl_with_the_z_key", {sdl_key(SDL_SCANCODE_Y, SDLK_z, KMOD_LCTRL)}, {25}},
+        LayoutCase{"german_function_key", {sdl_key(SDL_SCANCODE_F1, SDLK_F1)}, {0, 0x3B}},
+        // French: A and Q, Z and W change places, M moves beside L, and the digit row types
+        // its other characters unless Shift is held.
+        LayoutCase{"french_a", {sdl_key(SDL_SCANCODE_Q, SDLK_a), sdl_text("a")}, {'a'}},
+        LayoutCase{"french_q_z_w_m",
+                   {sdl_key(SDL_SCANCODE_A, SDLK_q), sdl_text("q"), sdl_key(SDL_SCANCODE_W, SDLK_z),
+                    sdl_text("z"), sdl_key(SDL_SCANCODE_Z, SDLK_w), sdl_text("w"),
+                    sdl_key(SDL_SCANCODE_SEMICOLON, SDLK_m), sdl_text("m")},
+                   {'q', 'z', 'w', 'm'}},
+        LayoutCase{"french_digit_row_without_shift",
+                   {sdl_key(SDL_SCANCODE_1, SDLK_AMPERSAND), sdl_text("&"),
+                    sdl_key(SDL_SCANCODE_2, 0xE9), sdl_text("é"), sdl_key(SDL_SCANCODE_7, 0xE8),
+                    sdl_text("è"), sdl_key(SDL_SCANCODE_9, 0xE7), sdl_text("ç"),
+                    sdl_key(SDL_SCANCODE_0, 0xE0), sdl_text("à")},
+                   {'&', 0x82, 0x8A, 0x87, 0x85}},
+        LayoutCase{"french_digits_with_shift",
+                   {sdl_key(SDL_SCANCODE_1, SDLK_AMPERSAND, KMOD_LSHIFT), sdl_text("1"),
+                    sdl_key(SDL_SCANCODE_6, SDLK_MINUS, KMOD_RSHIFT), sdl_text("6")},
+                   {'1', '6'}},
+        LayoutCase{"french_keypad_digit",
+                   {sdl_key(SDL_SCANCODE_KP_3, SDLK_KP_3, KMOD_NUM), sdl_text("3")},
+                   {'3'}},
+        LayoutCase{"french_square_key", {sdl_key(SDL_SCANCODE_GRAVE, 0xB2), sdl_text("²")}, {0xFD}},
+        LayoutCase{"french_alt_gr_0_is_the_at_sign",
+                   {sdl_key(SDL_SCANCODE_0, 0xE0, KMOD_MODE), sdl_text("@")},
+                   {'@'}},
+        LayoutCase{"french_alt_with_the_a_key",
+                   {sdl_key(SDL_SCANCODE_Q, SDLK_a, KMOD_LALT), sdl_text("a")},
+                   {0, 0x10}}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 // A window's key source: a batch of key events a read, then the end.
 class EventsSource : public KeySource {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -173,6 +174,11 @@ XSession::XSession(int width_px, int height_px) {
   server_ = -1;
 }
 
+void XSession::kill_server() {
+  stop(server_);
+  server_ = -1;
+}
+
 XSession::~XSession() {
   for (pid_t child : children_) stop(child);
   stop(server_);
@@ -210,6 +216,37 @@ WindowArea XSession::focus_first_window(int timeout_ms) {
   XSetErrorHandler(previous);
   XCloseDisplay(d);
   return found;
+}
+
+bool XSession::wait_for_window_manager(int timeout_ms) {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (d == nullptr) return false;
+  // A window manager that follows the desktop's conventions names a window of its own on the
+  // root window once it runs.
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool running = wait_until(
+      [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        const bool named =
+            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                               &format, &count, &left, &data) == Success &&
+            count == 1;
+        if (data != nullptr) XFree(data);
+        return named;
+      },
+      timeout_ms);
+  XCloseDisplay(d);
+  return running;
+}
+
+void XSession::double_click() {
+  ProcessOptions options;
+  options.argv = {"/usr/bin/xdotool", "click", "--repeat", "2", "--delay", "50", "1"};
+  options.env = {{"DISPLAY", display_}};
+  run_process(options);
 }
 
 void XSession::key(const std::string& keysym) {

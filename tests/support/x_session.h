@@ -38,6 +38,9 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool ready() const { return server_ > 0; }
+  // The X server ends at once, as when the desktop's session goes: its clients lose their
+  // connection.
+  void kill_server();
   const std::string& display() const { return display_; }
   // Starts a program on the display (argv[0] a full path) with these variables set and those
   // removed; it is killed with the session. Returns its process id.
@@ -47,6 +50,11 @@ class XSession {
   // Waits for a top-level window to be shown, puts the pointer over it and gives it the keyboard
   // focus (there is no window manager to do either). Returns its area, empty after timeout_ms.
   WindowArea focus_first_window(int timeout_ms = 20'000);
+  // A window manager started on the display (launch) has taken over the screen: false after
+  // timeout_ms.
+  bool wait_for_window_manager(int timeout_ms = 20'000);
+  // Clicks the first mouse button twice, quickly, where the pointer is, through XTest.
+  void double_click();
   // Types one key through the XTest extension, as a keyboard would: an X keysym with modifiers
   // ("F1", "shift+Prior", "alt+n").
   void key(const std::string& keysym);

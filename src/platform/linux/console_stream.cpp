@@ -1,7 +1,9 @@
 // Standard output as the console on Linux: stdout is, while the console lasts, a C stream whose
-// bytes go into the text screen.
+// bytes go into the text screen, and also where standard output was led, when that is a file or
+// a pipe: someone reads it back there (a log, a script), while a person looks at the screen.
 #include "platform/pc/console_stream.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +11,13 @@
 
 namespace platform {
 namespace {
+
+// A file or a pipe: led somewhere to be read back. Anything else (a terminal, /dev/null, the
+// desktop's journal) nobody reads while the screen is up.
+bool is_file_or_pipe(std::FILE* stream) {
+  struct stat st {};
+  return fstat(fileno(stream), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+}
 
 class CookieConsoleStream final : public ConsoleStream {
  public:
@@ -29,13 +38,20 @@ class CookieConsoleStream final : public ConsoleStream {
     std::setvbuf(file_, nullptr, _IONBF, 0);
     std::fflush(stdout);  // what was written before goes where it was meant to
     saved_stdout_ = stdout;
+    if (is_file_or_pipe(saved_stdout_)) copy_to_ = saved_stdout_;
     stdout = file_;
     return true;
   }
 
  private:
   static ssize_t write(void* cookie, const char* data, std::size_t size) {
-    TextScreen& screen = static_cast<CookieConsoleStream*>(cookie)->screen_;
+    auto* stream = static_cast<CookieConsoleStream*>(cookie);
+    if (stream->copy_to_ != nullptr) {
+      // As written: the file's reader sees the C library's lines, at once.
+      std::fwrite(data, 1, size, stream->copy_to_);
+      std::fflush(stream->copy_to_);
+    }
+    TextScreen& screen = stream->screen_;
     std::string_view bytes(data, size);
     // The C library's text mode: a line ends in CR LF on the PC.
     for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
@@ -50,6 +66,7 @@ class CookieConsoleStream final : public ConsoleStream {
   TextScreen& screen_;
   std::FILE* file_ = nullptr;
   std::FILE* saved_stdout_ = nullptr;
+  std::FILE* copy_to_ = nullptr;  // the former stdout, when it is a file or a pipe
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The PC of a Linux process: the terminal when there is one, else a window when a desktop is
 // there, else standard input with nothing shown; the recording folder if one is asked for.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,14 +60,6 @@ void open_closed_standard_descriptors() {
       close(opened);
     }
   }
-}
-
-// Standard output led somewhere to be read back: a file or a pipe. Anything else (a terminal,
-// /dev/null, the desktop's journal) nobody reads while the window is up: the window is the
-// console.
-bool standard_output_is_redirected() {
-  struct stat st {};
-  return fstat(STDOUT_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
 // exit cannot change its status, so a status changed here ends the process itself, as exit
@@ -143,8 +134,10 @@ std::unique_ptr<Machine> boot_from_environment() {
     hardware.display = std::move(display);
   } else if (settings.display != DisplayKind::none &&
              open_window(hardware, settings.display == DisplayKind::window)) {
-    // The window's keys and screen are in place, and it is the console.
-    hardware.standard_output_on_screen = !standard_output_is_redirected();
+    // The window's keys and screen are in place, and it is the console: what the program prints
+    // is shown there, as on the PC's screen, wherever standard output was led (a desktop leads
+    // it to a file of its own); a file or a pipe gets it too (console_stream.cpp).
+    hardware.standard_output_on_screen = true;
   } else {
     hardware.keys = std::make_unique<FdKeySource>(BorrowedFd(STDIN_FILENO));
   }

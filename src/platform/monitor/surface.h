@@ -23,9 +23,11 @@ class Surface {
   virtual std::int64_t now_ms() const = 0;
   // The program waits for a key.
   virtual void key_wait_begins() {}
-  // Takes the events that came; its key events go to `keys`, each batch ended by events_done().
+  // Takes the events that came, as far as the last wait brought them in; its key events go to
+  // `keys`, each batch ended by events_done().
   virtual Events take_events(KeyEvents& keys) = 0;
-  // Sleeps until an event comes or `timeout_ms` passes (-1: as long as it takes).
+  // Sleeps until an event comes or `timeout_ms` passes (-1: as long as it takes; 0: not at all),
+  // and brings in the events that came.
   virtual void wait_for_events(int timeout_ms) = 0;
   // `monitor`'s picture onto the surface, as far as the surface does not show it yet: the whole
   // surface again when its size changed.

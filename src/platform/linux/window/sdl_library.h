@@ -16,11 +16,17 @@ namespace platform {
   F(SDL_Quit)                       \
   F(SDL_GetError)                   \
   F(SDL_GetDisplayUsableBounds)     \
+  F(SDL_GetDisplayBounds)           \
   F(SDL_CreateWindow)               \
   F(SDL_HideWindow)                 \
+  F(SDL_GetWindowFlags)             \
+  F(SDL_GetWindowDisplayIndex)      \
+  F(SDL_GetWindowPosition)          \
+  F(SDL_GetWindowSize)              \
+  F(SDL_SetWindowFullscreen)        \
   F(SDL_StartTextInput)             \
   F(SDL_GetTicks64)                 \
-  F(SDL_PollEvent)                  \
+  F(SDL_PeepEvents)                 \
   F(SDL_WaitEventTimeout)           \
   F(SDL_GetWindowSurface)           \
   F(SDL_UpdateWindowSurfaceRects)   \

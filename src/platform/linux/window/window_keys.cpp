@@ -70,4 +70,15 @@ Modifiers modifiers_of(Uint16 sdl_modifiers) {
   return m;
 }
 
+void take_key_event(const SDL_Event& event, KeyEvents& keys) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      if (auto key = physical_key_of(event.key.keysym.scancode))
+        keys.key_down(*key, modifiers_of(event.key.keysym.mod));
+      break;
+    case SDL_TEXTINPUT: keys.text(event.text.text); break;
+    default: break;
+  }
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/linux/window/window_keys.h"
+#include "platform/linux/window/x_errors.h"
 #include "platform/monitor/monitor_display.h"
 
 namespace platform {
@@ -67,6 +68,7 @@ std::unique_ptr<WindowSurface> WindowSurface::open(const std::string& title, std
     sdl->SDL_Quit();
     return nullptr;
   }
+  x_errors::take_over();
   sdl->SDL_StartTextInput();
   return std::unique_ptr<WindowSurface>(new WindowSurface(*sdl, window));
 }
@@ -87,19 +89,32 @@ std::int64_t WindowSurface::now_ms() const {
 void WindowSurface::close() {
   if (closed_) return;
   closed_ = true;
-  sdl_.SDL_HideWindow(window_);
+  if (!x_errors::window_gone()) sdl_.SDL_HideWindow(window_);
 }
 
+// What the last wait brought into SDL's queue, taken as it stands: SDL_PollEvent would pump the
+// window's events once more for every event it hands over, reading the connection each time.
 Surface::Events WindowSurface::take_events(KeyEvents& keys) {
   Events events;
-  SDL_Event event;
-  while (sdl_.SDL_PollEvent(&event) != 0) handle(event, keys, events);
+  if (x_errors::window_gone()) {
+    events.keys_may_come = false;
+    return events;
+  }
+  std::array<SDL_Event, 16> batch{};
+  int count = 0;
+  while ((count = sdl_.SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                      SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < count; ++i) handle(batch[static_cast<std::size_t>(i)], keys, events);
+  }
   keys.events_done();
-  events.keys_may_come = !closed_by_user_;
+  events.keys_may_come = !closed_by_user_ && !x_errors::window_gone();
   return events;
 }
 
+// SDL's wait pumps the window's events into its queue: at once when some have come, else when
+// the first comes or the time is up.
 void WindowSurface::wait_for_events(int timeout_ms) {
+  if (x_errors::window_gone()) return;
   sdl_.SDL_WaitEventTimeout(nullptr, timeout_ms);
 }
 
@@ -115,11 +130,34 @@ void WindowSurface::handle(const SDL_Event& event, KeyEvents& keys, Events& even
       }
       break;
     case SDL_KEYDOWN:
-      if (auto key = physical_key_of(event.key.keysym.scancode))
-        keys.key_down(*key, modifiers_of(event.key.keysym.mod));
+    case SDL_TEXTINPUT: take_key_event(event, keys); break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Every key is the PC's, so none is taken for full screen: a double click asks for it, as
+      // in a video player, and gives the window back. The window manager's own maximise and full
+      // screen work as well; either way the picture fills what it gets at a whole scale.
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks == 2) toggle_full_screen();
       break;
-    case SDL_TEXTINPUT: keys.text(event.text.text); break;
     default: break;
+  }
+}
+
+void WindowSurface::toggle_full_screen() {
+  // SDL knows of a full screen it was asked for, not of one the window manager gave: a window
+  // that covers its whole display is full screen too, and SDL is told so before it leaves it.
+  const bool asked = (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_Rect display{};
+  SDL_Rect window{};
+  const int index = sdl_.SDL_GetWindowDisplayIndex(window_);
+  sdl_.SDL_GetWindowPosition(window_, &window.x, &window.y);
+  sdl_.SDL_GetWindowSize(window_, &window.w, &window.h);
+  const bool covers = index >= 0 && sdl_.SDL_GetDisplayBounds(index, &display) == 0 &&
+                      window.x == display.x && window.y == display.y && window.w == display.w &&
+                      window.h == display.h;
+  if (asked || covers) {
+    if (!asked) sdl_.SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl_.SDL_SetWindowFullscreen(window_, 0);
+  } else {
+    sdl_.SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 }
 
@@ -134,7 +172,7 @@ SDL_Surface* WindowSurface::canvas_for(SDL_Surface* surface) {
 }
 
 void WindowSurface::present(VgaMonitor& monitor) {
-  if (closed_) return;
+  if (closed_ || x_errors::window_gone()) return;
   SDL_Surface* surface = sdl_.SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   SDL_Surface* canvas = canvas_for(surface);

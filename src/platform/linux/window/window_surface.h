@@ -1,6 +1,7 @@
 // The PC's screen in a desktop window of its own (SDL2): the monitor's picture at the largest
-// whole scale the window holds, black around it, and the window's keys as the PC's. The window's
-// events are taken whenever the program waits for a key.
+// whole scale the window holds (reduced, with no drawn pixel lost, in a window smaller than the
+// PC's), black around it, and the window's keys as the PC's; full screen at a double click. The
+// window's events are taken whenever the program waits for a key.
 #pragma once
 
 #include <SDL_events.h>
@@ -32,6 +33,8 @@ class WindowSurface final : public Surface {
  private:
   WindowSurface(const SdlLibrary& sdl, SDL_Window* window);
   void handle(const SDL_Event& event, KeyEvents& keys, Events& events);
+  // Full screen, at the desktop's own size, or back from it.
+  void toggle_full_screen();
   // What the picture is drawn on: the window's own pixels, or a 32-bit copy of them.
   SDL_Surface* canvas_for(SDL_Surface* surface);
 

@@ -7,15 +7,36 @@
 namespace platform {
 namespace {
 
-// The first destination pixel whose nearest source pixel is at or after `source` (of
-// `source_size`, drawn over `dest_size`).
-int first_destination(int source, int source_size, int dest_size) {
-  return static_cast<int>((static_cast<std::int64_t>(source) * dest_size + source_size - 1) /
-                          source_size);
-}
+// One direction of a picture drawn over `dest` pixels from `source` pixels. Each destination
+// pixel shows a block of source pixels: one, repeated, where the picture is enlarged (or drawn
+// at its size); several, side by side, where it is reduced, so that every source pixel lies in
+// exactly one block and none is passed over.
+struct Axis {
+  std::int64_t source = 1;
+  std::int64_t dest = 1;
 
-int nearest_source(int dest, int dest_size, int source_size) {
-  return static_cast<int>(static_cast<std::int64_t>(dest) * source_size / dest_size);
+  bool reduced() const { return dest < source; }
+  int block_begin(int d) const { return static_cast<int>(d * source / dest); }
+  int block_end(int d) const {
+    return reduced() ? static_cast<int>((d + 1) * source / dest) : block_begin(d) + 1;
+  }
+  // The first destination pixel whose block begins at or after source pixel `s`.
+  int first_from(int s) const { return static_cast<int>((s * dest + source - 1) / source); }
+  // The first destination pixel whose block ends after source pixel `s`: the one that shows it.
+  int first_showing(int s) const {
+    return reduced() ? static_cast<int>(((s + 1) * dest + source - 1) / source) - 1 : first_from(s);
+  }
+};
+
+Axis columns_of(const ScreenImage& image, PixelRect place) { return {image.width_px, place.width}; }
+Axis rows_of(const ScreenImage& image, PixelRect place) { return {image.height_px, place.height}; }
+
+// The first pixel that is not the background (palette index 0) among `count` from `in`, or
+// the background when all are.
+std::uint8_t first_drawn(const std::uint8_t* in, int count) {
+  for (int i = 0; i < count; ++i)
+    if ((in[i] & 0x0F) != 0) return in[i];
+  return 0;
 }
 
 }  // namespace
@@ -32,7 +53,7 @@ PixelRect fit_picture(PictureSize shown, int window_width_px, int window_height_
   int width = shown.width_px * scale;
   int height = shown.height_px * scale;
   if (scale == 0) {
-    // Smaller than the picture: as large as fits, some pixels left out.
+    // Smaller than the picture: as large as fits, its blocks of pixels reduced to one each.
     if (static_cast<std::int64_t>(window_width_px) * shown.height_px <=
         static_cast<std::int64_t>(window_height_px) * shown.width_px) {
       width = window_width_px;
@@ -48,12 +69,15 @@ PixelRect fit_picture(PictureSize shown, int window_width_px, int window_height_
 }
 
 PixelRect scaled_rect(const ScreenImage& image, PixelRect place, PixelRect source) {
-  if (image.width_px <= 0 || image.height_px <= 0 || source.width <= 0 || source.height <= 0)
+  if (image.width_px <= 0 || image.height_px <= 0 || place.width <= 0 || place.height <= 0 ||
+      source.width <= 0 || source.height <= 0)
     return {place.x, place.y, 0, 0};
-  int x0 = first_destination(source.x, image.width_px, place.width);
-  int x1 = first_destination(source.x + source.width, image.width_px, place.width);
-  int y0 = first_destination(source.y, image.height_px, place.height);
-  int y1 = first_destination(source.y + source.height, image.height_px, place.height);
+  const Axis across = columns_of(image, place);
+  const Axis down = rows_of(image, place);
+  const int x0 = across.first_showing(source.x);
+  const int x1 = across.first_from(source.x + source.width);
+  const int y0 = down.first_showing(source.y);
+  const int y1 = down.first_from(source.y + source.height);
   return {place.x + x0, place.y + y0, x1 - x0, y1 - y0};
 }
 
@@ -61,28 +85,57 @@ void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& 
                  PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px) {
   const PixelRect dest = scaled_rect(image, place, source);
   if (dest.width <= 0 || dest.height <= 0 || pixels == nullptr) return;
-  // Which source column each destination column shows, worked out once for all the rows.
-  std::vector<int> columns(static_cast<std::size_t>(dest.width));
-  for (int x = 0; x < dest.width; ++x)
-    columns[static_cast<std::size_t>(x)] =
-        nearest_source(dest.x + x - place.x, place.width, image.width_px);
+  const Axis across = columns_of(image, place);
+  const Axis down = rows_of(image, place);
+  // Which source columns each destination column shows, worked out once for all the rows.
+  std::vector<int> first_columns(static_cast<std::size_t>(dest.width));
+  std::vector<int> column_counts(static_cast<std::size_t>(dest.width));
+  for (int x = 0; x < dest.width; ++x) {
+    const int d = dest.x + x - place.x;
+    first_columns[static_cast<std::size_t>(x)] = across.block_begin(d);
+    column_counts[static_cast<std::size_t>(x)] = across.block_end(d) - across.block_begin(d);
+  }
+  const int first_column = first_columns.front();
+  const int end_column = first_columns.back() + column_counts.back();
+  // Reduced, the rows of a block are merged first: a column takes its first drawn pixel from
+  // the top. Then, across, a block shows the first drawn pixel of its merged columns.
+  std::vector<std::uint8_t> merged;
+  if (down.reduced()) merged.resize(static_cast<std::size_t>(image.width_px));
+
   const auto pitch = static_cast<std::size_t>(pitch_px);
+  const auto source_pitch = static_cast<std::size_t>(image.width_px);
   const std::uint32_t* previous_row = nullptr;
-  int previous_source_row = -1;
+  int previous_block = -1;
   for (int y = dest.y; y < dest.y + dest.height; ++y) {
     std::uint32_t* out =
         pixels + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(dest.x);
-    const int source_row = nearest_source(y - place.y, place.height, image.height_px);
-    if (previous_row != nullptr && source_row == previous_source_row) {
-      // A scaled-up row repeats the one above it.
+    const int top = down.block_begin(y - place.y);
+    if (previous_row != nullptr && top == previous_block) {
+      // An enlarged row repeats the one above it.
       std::memcpy(out, previous_row, static_cast<std::size_t>(dest.width) * sizeof *out);
       continue;
     }
-    const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(source_row) *
-                                           static_cast<std::size_t>(image.width_px)];
-    for (std::size_t x = 0; x < columns.size(); ++x) out[x] = colors[in[columns[x]] & 0x0F];
+    const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(top) * source_pitch];
+    if (const int bottom = down.block_end(y - place.y); bottom - top > 1) {
+      std::memcpy(merged.data() + first_column, in + first_column,
+                  static_cast<std::size_t>(end_column - first_column));
+      for (int sy = top + 1; sy < bottom; ++sy) {
+        const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(sy) * source_pitch];
+        for (int sx = first_column; sx < end_column; ++sx)
+          if ((merged[static_cast<std::size_t>(sx)] & 0x0F) == 0)
+            merged[static_cast<std::size_t>(sx)] = row[sx];
+      }
+      in = merged.data();
+    }
+    if (across.reduced()) {
+      for (std::size_t x = 0; x < first_columns.size(); ++x)
+        out[x] = colors[first_drawn(in + first_columns[x], column_counts[x]) & 0x0F];
+    } else {
+      for (std::size_t x = 0; x < first_columns.size(); ++x)
+        out[x] = colors[in[first_columns[x]] & 0x0F];
+    }
     previous_row = out;
-    previous_source_row = source_row;
+    previous_block = top;
   }
 }
 

@@ -1,5 +1,6 @@
 // The PC's picture in a window of any size: the largest whole scale that fits, its aspect kept,
-// black around it; and its pixels put there. No I/O.
+// black around it, or, in a window smaller than the picture, reduced at whatever ratio fits with
+// no drawn pixel lost; and its pixels put there. No I/O.
 #pragma once
 
 #include <array>
@@ -28,16 +29,21 @@ struct PictureSize {
 PictureSize shown_size(int width_px, int height_px);
 
 // Where the picture goes in a window: the largest whole scale of its shown size that fits,
-// centred; in a window too small for even one, the largest size that fits with the aspect kept.
+// centred; in a window too small for even one, the largest size that fits with the aspect kept,
+// centred.
 PixelRect fit_picture(PictureSize shown, int window_width_px, int window_height_px);
 
 // The part of `image` inside `source` (its own pixels) drawn into `place` of a 32-bit pixel
-// buffer, each pixel's colour from `colors`, the nearest source pixel for each destination one.
-// Only the destination pixels whose source lies in `source` are written.
+// buffer, each pixel's colour from `colors`. Enlarged, each destination pixel shows its nearest
+// source pixel. Reduced, each shows a block of source pixels, the blocks side by side over the
+// whole picture: the first pixel of the block that is not the background (palette index 0),
+// its leftmost column first and that column from the top, so that every drawn pixel stays in its
+// colour, as on the terminal's pictures. Only the destination pixels whose blocks meet `source`
+// are written.
 void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& colors,
                  PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px);
 
-// The destination pixels of `place` that show the source pixels in `source`.
+// The destination pixels of `place` whose blocks meet the source pixels in `source`.
 PixelRect scaled_rect(const ScreenImage& image, PixelRect place, PixelRect source);
 
 // The smallest rectangle holding every pixel that differs between two pictures of the same size
