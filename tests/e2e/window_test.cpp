@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -540,6 +542,35 @@ TEST(Window, WaysOut) {
       EXPECT_EQ(recording_faults(program.dir()), "");
     }
   }
+}
+
+// The session bus of the desktop, where there is none (a test's display, a remote X session):
+// the window starts none of its own that would be left behind when the program ends.
+TEST(Window, LeavesNoSessionBusBehind) {
+  // The buses that know this display: an earlier test's leftovers may have had its number.
+  auto buses_on = [](const std::string& display) {
+    std::set<std::string> buses;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream comm(entry.path() / "comm");
+      std::string name;
+      if (!std::getline(comm, name) || name != "dbus-daemon") continue;
+      std::ifstream environ(entry.path() / "environ");
+      for (std::string variable; std::getline(environ, variable, '\0');)
+        if (variable == "DISPLAY=" + display) buses.insert(entry.path().filename());
+    }
+    return buses;
+  };
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  test::XSession x(1024, 768);
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  const std::set<std::string> before = buses_on(x.display());
+  {
+    WindowedProgram program(x, "CPOINT_DISPLAY=window");
+    ASSERT_TRUE(program.started()) << program.err();
+    program.key("6");
+    EXPECT_TRUE(program.ended_with("0")) << program.status();
+  }
+  EXPECT_EQ(buses_on(x.display()), before);
 }
 
 // The window is the console, as the PC's screen was: the report is shown there wherever

@@ -54,6 +54,10 @@ std::unique_ptr<WindowSurface> WindowSurface::open(const std::string& title, std
     return nullptr;
   }
   sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());  // SDL_VIDEODRIVER, if set, comes first
+  // A desktop without a session bus of its own (a remote X session, a bare X server): SDL would
+  // start one for the window's screen saver and input method and leave it running after the
+  // program. It is told there is none.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("the desktop does not answer: ") + sdl->SDL_GetError();
     sdl->SDL_Quit();
