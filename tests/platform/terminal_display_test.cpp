@@ -2,6 +2,8 @@
 // kind of terminal at the menu, after a picture and after the end, and the modes given back.
 #include "platform/terminal_display.h"
 
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/keyboard.h"
@@ -10,6 +12,7 @@
 #include "support/pictures.h"
 #include "support/pty_peer.h"
 #include "support/virtual_terminal.h"
+#include "support/wait.h"
 
 namespace platform {
 namespace {
@@ -78,7 +81,7 @@ TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTermina
       display.shutdown(screen);
     }
     test::VirtualTerminal vt(80, 25, kind.terminal);
-    ASSERT_EQ(vt.feed(peer.output_once_quiet()), "");
+    ASSERT_EQ(vt.feed(peer.settled_output()), "");
     expect_shows(vt, screen);
   }
 }
@@ -94,12 +97,12 @@ TEST(TerminalDisplay, AltIsTakenAsEscapeAndGivenBack) {
     {
       TerminalDisplay display(Terminal::adopt(peer.open_near_end()), GraphicsKind::blocks,
                               kind.traits);
-      at_start = peer.output_once_quiet();
+      at_start = peer.settled_output();
       display.handle_events(signals::kContinued);
-      after_continue = peer.output_once_quiet().substr(at_start.size());
+      after_continue = peer.settled_output().substr(at_start.size());
       display.shutdown(screen);
     }
-    std::string all = peer.output_once_quiet();
+    std::string all = peer.settled_output();
     if (kind.traits.linux_console) {
       EXPECT_EQ(all.find("1036"), std::string::npos);
     } else {
@@ -142,14 +145,21 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
     TextScreen screen(80, 25);
     {
       TerminalDisplay display(Terminal::adopt(tty), GraphicsKind::blocks, c.traits);
+      // The answers wait in the terminal's input before the questions go out: a slow machine
+      // cannot make them late.
       peer.type(c.answers);
+      ASSERT_TRUE(test::wait_until([&] {
+        int waiting = 0;
+        return ioctl(tty, FIONREAD, &waiting) == 0 &&
+               waiting == static_cast<int>(c.answers.size());
+      }));
       display.start(keyboard);
       screen.textbackground(6);
       screen.clear();
       display.show_text(screen);
       display.shutdown(screen);
     }
-    const std::string received = peer.output_once_quiet();
+    const std::string received = peer.settled_output();
     EXPECT_EQ(received.find("\x1b]4;255;?") != std::string::npos, c.asked);
     EXPECT_NE(received.find(c.brown), std::string::npos) << received;
   }

@@ -172,14 +172,21 @@ std::string PtyPeer::output() const {
   return output_;
 }
 
-std::string PtyPeer::output_once_quiet(int quiet_ms) const {
-  std::size_t seen = std::string::npos;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+std::string PtyPeer::settled_output() {
+  // An application string, which no program under test writes and a terminal would ignore.
+  static constexpr std::string_view kMark = "\x1b_end of the test's wait\x1b\\";
+  std::size_t from = 0;
+  {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (output_.size() == seen) return output_;
-    seen = output_.size();
+    from = output_.size();
   }
+  // Written where the program writes, so that the terminal delivers it after all the rest.
+  if (write(slave_, kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size()) ||
+      !wait_for_output(kMark, from))
+    throw std::runtime_error("the terminal's output never came through to its end");
+  std::lock_guard<std::mutex> lock(mutex_);
+  output_.erase(output_.find(kMark, from), kMark.size());
+  return output_;
 }
 
 bool PtyPeer::wait_for_output(std::string_view text, std::size_t from, int timeout_ms) {
