@@ -46,6 +46,7 @@ class XSession {
                const std::vector<std::string>& unset_env = {});
   // Waits for a top-level window to be shown, puts the pointer over it and gives it the keyboard
   // focus (there is no window manager to do either). Returns its area, empty after timeout_ms.
+  // A window that a program opens only for a moment as it starts must be gone by then.
   WindowArea focus_first_window(int timeout_ms = 20'000);
   // Types one key through the XTest extension, as a keyboard would: an X keysym with modifiers
   // ("F1", "shift+Prior", "alt+n").
