@@ -295,7 +295,8 @@ TEST(Window, WaysOut) {
       {"closed_in_a_picture",
        [](test::XSession& x, WindowedProgram& p) {
          p.key("3");
-         test::wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
+         ASSERT_TRUE(test::wait_until(
+             [&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); }));
          test::close_window(x.display(), *p.window());
        },
        "2", "cpoint-demo: the keyboard's input has ended\n"},
