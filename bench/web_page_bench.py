@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""The web page's figures: the size of what it loads (each file, and all of them as gzip sends
-them) and the time from asking for the page to its first screen, in headless Chromium.
+"""The web page's figures: the size of what it loads (each file, and all of them, as this server
+sends them: whole, uncompressed; and beside it what gzip -9 would make of them) and the time from
+asking for the page to its first screen, in headless Chromium.
 
 usage: bench/web_page_bench.py [PAGE_FOLDER [LOADS]]   (default build-web/page, 20 loads)
 
-The last line is for the benchmark's table: `figures PROGRAM_GZIP ALL_GZIP MEDIAN_MS`.
+The last line is for the benchmark's table:
+`figures PROGRAM_SENT ALL_SENT PROGRAM_GZIP ALL_GZIP MEDIAN_MS`.
 """
 import functools
 import gzip
@@ -30,7 +32,7 @@ def sizes(names):
     packed = sum(len(gzip.compress(open(os.path.join(folder, n), 'rb').read(), 9)) for n in names)
     return raw, packed
 
-print(f"{'what the page loads':<40} {'bytes':>9} {'gzip -9':>9}")
+print(f"{'what the page loads':<40} {'sent':>9} {'gzip -9':>9}")
 for name in PROGRAM + PAGE:
     raw, packed = sizes([name])
     print(f'{name:<40} {raw:>9} {packed:>9}')
@@ -68,4 +70,5 @@ finally:
     server.shutdown()
 print(f'\nfrom asking for the page to its first screen, {loads} loads from 127.0.0.1, no cache:')
 print(f'  median {statistics.median(times)} ms, fastest {min(times)} ms, slowest {max(times)} ms')
-print(f'figures {sizes(PROGRAM)[1]} {sizes(PROGRAM + PAGE)[1]} {statistics.median(times)}')
+program, everything = sizes(PROGRAM), sizes(PROGRAM + PAGE)
+print(f'figures {program[0]} {everything[0]} {program[1]} {everything[1]} {statistics.median(times)}')

@@ -65,10 +65,17 @@ TEST(ConsoleTerminal, KeysArriveAsPcCodes) {
     bool literal;
     const char* codes;
   } keys[] = {
-      {"F1", false, "0 59"},  {"Up", false, "0 72"},      {"C-c", false, "3"},
-      {"Escape", false, "27"}, {"M-n", false, "0 49"},     {"BSpace", false, "8"},
-      {"Enter", false, "13"},  {"F12", false, "0 134"},    {"End", false, "0 79"},
-      {"C-z", false, "26"},    {"\u00fc\u2591a", true, "129 176 97"},
+      {"F1", false, "0 59"},
+      {"Up", false, "0 72"},
+      {"C-c", false, "3"},
+      {"Escape", false, "27"},
+      {"M-n", false, "0 49"},
+      {"BSpace", false, "8"},
+      {"Enter", false, "13"},
+      {"F12", false, "0 134"},
+      {"End", false, "0 79"},
+      {"C-z", false, "26"},
+      {"\u00fc\u2591a", true, "129 176 97"},
   };
   std::string shown = "keys:";
   for (const auto& k : keys) {

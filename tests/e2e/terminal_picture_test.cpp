@@ -47,8 +47,20 @@ void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 // xterm's window at (100, 100) without a frame; its own border of 2 pixels, which it counts in the
 // pixel size it reports, around the text area.
 std::vector<std::string> xterm_vt340(const char* font, const char* geometry) {
-  return {"/usr/bin/xterm", "-ti", "vt340", "-fn", font, "-geometry",
-          std::string(geometry) + "+100+100", "-bw", "0", "-bg", "black", "-fg", "grey", "-e"};
+  return {"/usr/bin/xterm",
+          "-ti",
+          "vt340",
+          "-fn",
+          font,
+          "-geometry",
+          std::string(geometry) + "+100+100",
+          "-bw",
+          "0",
+          "-bg",
+          "black",
+          "-fg",
+          "grey",
+          "-e"};
 }
 
 // kitty as it comes but for a black background, drawn without a GPU, its window at the top left.
@@ -77,9 +89,11 @@ const PictureCase kCases[] = {
     {"xterm_sixel_reduced", xterm_vt340("6x13", "80x24"), "sixel", 1024, 768, 398, 299, 30,
      Corner{102 + 42, 102}, 3},
     // 71 × 20 cells of 9 × 20: reduced by us.
-    {"kitty_reduced_as_it_opens", kitty(640, 400), "kitty", 1600, 1200, 533, 400, 30, std::nullopt, 0},
+    {"kitty_reduced_as_it_opens", kitty(640, 400), "kitty", 1600, 1200, 533, 400, 30, std::nullopt,
+     0},
     // 155 × 52 cells: the picture at its own size, enlarged twice by kitty.
-    {"kitty_twice_by_kitty", kitty(1400, 1040), "kitty", 1600, 1200, 1280, 960, 120, std::nullopt, 0},
+    {"kitty_twice_by_kitty", kitty(1400, 1040), "kitty", 1600, 1200, 1280, 960, 120, std::nullopt,
+     0},
 };
 
 class TerminalPicture : public testing::TestWithParam<PictureCase> {};
@@ -107,8 +121,8 @@ TEST_P(TerminalPicture, ItemThreeIsExactOnTheScreen) {
   dir.put_driver_file();
   std::vector<std::string> argv = c.terminal;
   argv.insert(argv.end(), {"/bin/sh", "-c",
-                           "cd '" + dir.path().string() + "' && env CPOINT_RECORD=rec CPOINT_GRAPHICS=" +
-                               c.graphics + " " +
+                           "cd '" + dir.path().string() +
+                               "' && env CPOINT_RECORD=rec CPOINT_GRAPHICS=" + c.graphics + " " +
                                test::built_program("cpoint-demo") +
                                "; echo $? > status.new; mv status.new status; sleep 600"});
   x.launch(argv);

@@ -150,8 +150,7 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
       peer.type(c.answers);
       ASSERT_TRUE(test::wait_until([&] {
         int waiting = 0;
-        return ioctl(tty, FIONREAD, &waiting) == 0 &&
-               waiting == static_cast<int>(c.answers.size());
+        return ioctl(tty, FIONREAD, &waiting) == 0 && waiting == static_cast<int>(c.answers.size());
       }));
       display.start(keyboard);
       screen.textbackground(6);

@@ -29,11 +29,12 @@ namespace {
 constexpr char kAttributesQuery[] = "\x1b[0c";
 
 // The far end of a pseudo-terminal, played by the test itself, in its own thread and in order: it
-// reads what the display writes there, and once it has seen the device attributes query it answers `reply`
-// `delay_ms` later, whole or a byte a millisecond, or echoes the questions as a line without a
-// terminal would. The keyboard reads its answers from it directly, in the terminal's own time: its
-// clock moves only as the terminal sends, or as it stays quiet for as long as the keyboard waits,
-// so a slow machine can neither split a reply nor make a pause that the terminal did not.
+// reads what the display writes there, and once it has seen the device attributes query it answers
+// `reply` `delay_ms` later, whole or a byte a millisecond, or echoes the questions as a line
+// without a terminal would. The keyboard reads its answers from it directly, in the terminal's own
+// time: its clock moves only as the terminal sends, or as it stays quiet for as long as the
+// keyboard waits, so a slow machine can neither split a reply nor make a pause that the terminal
+// did not.
 class TerminalPeer {
  public:
   enum class Mode { whole, byte_by_byte, echo };
@@ -62,7 +63,8 @@ class TerminalPeer {
 
   // What the display has written, once `needle` is among it; fails after five seconds without.
   std::string received_by(const std::string& needle) {
-    if (!take_written_until(needle)) ADD_FAILURE() << "never written: " << testing::PrintToString(needle);
+    if (!take_written_until(needle))
+      ADD_FAILURE() << "never written: " << testing::PrintToString(needle);
     return received_;
   }
   // Bytes the terminal sends now, after whatever it still has to send.
@@ -72,8 +74,7 @@ class TerminalPeer {
   // Once the terminal has nothing more to send, the wait with no limit is the end of its input.
   KeySource::Status read(std::vector<std::uint8_t>& out, int timeout_ms) {
     answer_once_asked();
-    if (arriving_.empty() ||
-        (timeout_ms >= 0 && arriving_.front().at_ms > now_ms_ + timeout_ms)) {
+    if (arriving_.empty() || (timeout_ms >= 0 && arriving_.front().at_ms > now_ms_ + timeout_ms)) {
       if (timeout_ms < 0) return KeySource::Status::end;
       now_ms_ += timeout_ms;
       return KeySource::Status::timeout;
@@ -355,8 +356,9 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   } uninstall;
   Machine::Hardware hardware;
   hardware.keys = std::make_unique<PeerKeys>(peer);
-  hardware.display = std::make_unique<TerminalDisplay>(
-      Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic, TerminalTraits{ColorMode::truecolor});
+  hardware.display =
+      std::make_unique<TerminalDisplay>(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
+                                        TerminalTraits{ColorMode::truecolor});
   Machine::install(std::make_unique<Machine>(std::move(hardware)));
   std::int16_t driver = 0, mode = 0;
   initgraph(&driver, &mode, "");

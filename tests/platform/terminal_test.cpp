@@ -62,16 +62,17 @@ TEST(Terminal, AFullQueueOfANonBlockingTerminalIsWaitedOut) {
   // Then it takes the output a little at a time.
   std::string received;
   const bool all_read = !gave_up && test::wait_until(
-      [&] {
-        pollfd p{master, POLLIN, 0};
-        char piece[512];
-        if (poll(&p, 1, 100) > 0) {
-          const ssize_t n = read(master, piece, sizeof piece);
-          if (n > 0) received.append(piece, static_cast<std::size_t>(n));
-        }
-        return received.size() >= frame.size();
-      },
-      20'000, 0);
+                                        [&] {
+                                          pollfd p{master, POLLIN, 0};
+                                          char piece[512];
+                                          if (poll(&p, 1, 100) > 0) {
+                                            const ssize_t n = read(master, piece, sizeof piece);
+                                            if (n > 0)
+                                              received.append(piece, static_cast<std::size_t>(n));
+                                          }
+                                          return received.size() >= frame.size();
+                                        },
+                                        20'000, 0);
   writer.join();
   EXPECT_TRUE(waiting && !gave_up) << "the writer did not wait for room in the queue";
   EXPECT_TRUE(all_read) << received.size() << " of " << frame.size() << " bytes arrived";

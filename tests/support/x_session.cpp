@@ -128,12 +128,12 @@ XSession::XSession(int width_px, int height_px) {
   // -noreset it would reset whenever its last client leaves, refusing connections meanwhile.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  server_ = spawn(*program_on({"/usr/bin/Xvfb", "-displayfd", std::to_string(kDisplayNumberFd),
-                               "-screen", "0",
-                               std::to_string(width_px) + "x" + std::to_string(height_px) + "x24",
-                               "-nolisten", "tcp", "-noreset"},
-                              "", {}, {}),
-                  fds[1]);
+  server_ =
+      spawn(*program_on({"/usr/bin/Xvfb", "-displayfd", std::to_string(kDisplayNumberFd), "-screen",
+                         "0", std::to_string(width_px) + "x" + std::to_string(height_px) + "x24",
+                         "-nolisten", "tcp", "-noreset"},
+                        "", {}, {}),
+            fds[1]);
   close(fds[1]);
   std::string number = read_display_number(fds[0], 30'000);
   close(fds[0]);
