@@ -166,6 +166,7 @@ void menu_figures(Table& table) {
                 .above({0, "B"})
                 .aiming("a cursor move at most (<= 10 B)", o.most_bytes_in_a_pass <= 10));
   std::vector<double> ratios;
+  ratios.reserve(kRuns);
   for (int run = 0; run < kRuns; ++run)
     ratios.push_back(o.run_median_us[run] / p.run_median_us[run]);
   const double ol = median(o.run_median_us), pl = median(p.run_median_us);
