@@ -6,7 +6,9 @@
 //
 // Beside them, on the same picture with the same three colours: libsixel encoding the framebuffer's
 // palette indices, with no repeat cap (ours has none either), and the floor of a kitty frame: the
-// smallest PNG of the picture at the size sent, in the fewest bytes of a kitty command.
+// smallest PNG of the picture at its own size, in the fewest bytes of a kitty command that shows
+// it over the cells it takes. A picture larger than the screen is enlarged by the terminal from
+// that PNG, as ours is: a PNG of the enlarged picture would be no floor, only a worse way.
 #include <png.h>
 #include <sixel/sixel.h>
 
@@ -74,8 +76,7 @@ BENCHMARK_CAPTURE(present_picture, kitty, "kitty", kOwnSize);
 BENCHMARK_CAPTURE(present_picture, kitty_4x, "kitty", kFourTimes);
 BENCHMARK_CAPTURE(present_picture, blocks, "blocks", kCells);
 
-// The picture with only the colours it shows, numbered from 0 in palette order, `scale` times
-// as large.
+// The picture with only the colours it shows, numbered from 0 in palette order.
 struct IndexedPicture {
   int width = 0;
   int height = 0;
@@ -83,7 +84,7 @@ struct IndexedPicture {
   std::vector<platform::Rgb> colours;
 };
 
-IndexedPicture indexed_picture(int scale) {
+IndexedPicture indexed_picture() {
   const platform::Framebuffer& fb = item_three();
   const platform::Palette shown = fb.shown_colors();
   const std::size_t count = static_cast<std::size_t>(fb.width()) * fb.height();
@@ -96,21 +97,16 @@ IndexedPicture indexed_picture(int scale) {
     number[c] = static_cast<int>(p.colours.size());
     p.colours.push_back(shown[c]);
   }
-  p.width = fb.width() * scale;
-  p.height = fb.height() * scale;
-  p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint8_t v =
-          fb.pixels()[static_cast<std::size_t>(y / scale) * fb.width() + x / scale];
-      p.pixels[static_cast<std::size_t>(y) * p.width + x] =
-          static_cast<unsigned char>(number[v & 15]);
-    }
+  p.width = fb.width();
+  p.height = fb.height();
+  p.pixels.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    p.pixels[i] = static_cast<unsigned char>(number[fb.pixels()[i] & 15]);
   return p;
 }
 
 const IndexedPicture& own_size_picture() {
-  static const IndexedPicture p = indexed_picture(1);
+  static const IndexedPicture p = indexed_picture();
   return p;
 }
 
@@ -184,12 +180,14 @@ std::size_t smallest_png_bytes(const IndexedPicture& picture) {
   return std::min(png_of(picture, PNG_FILTER_NONE).size(), png_of(picture, PNG_ALL_FILTERS).size());
 }
 
-// The fewest bytes of a kitty command that shows a PNG: a=T,f=100 and the PNG in base64, in
+// The fewest bytes of a kitty command that shows a PNG: a=T,f=100, the cells it is to cover when
+// the terminal is to enlarge it (`placement`, such as ",c=256,r=96"), and the PNG in base64, in
 // chunks of at most 4096 bytes, each in ESC _ G ... ; ... ESC \, all but the first with only m=.
-std::size_t kitty_command_bytes(std::size_t png_bytes) {
+std::size_t kitty_command_bytes(std::size_t png_bytes, const std::string& placement) {
   const std::size_t payload = (png_bytes + 2) / 3 * 4;
   const std::size_t chunks = std::max<std::size_t>(1, (payload + 4095) / 4096);
-  std::size_t bytes = payload + chunks * std::strlen("\x1b_G;\x1b\\") + std::strlen("a=T,f=100");
+  std::size_t bytes =
+      payload + chunks * std::strlen("\x1b_G;\x1b\\") + std::strlen("a=T,f=100") + placement.size();
   if (chunks > 1) bytes += std::strlen(",m=1") + (chunks - 1) * std::strlen("m=0");
   return bytes;
 }
@@ -218,17 +216,19 @@ void frame_figures(Table& table) {
     const char* benchmark;
     const char* what;
     platform::TerminalSize size;
-    int scale;
+    std::string placement;  // the cells the picture covers, when the terminal enlarges it
   };
-  for (const Kitty& k : {Kitty{"present_picture/kitty", "room for 1:1", kOwnSize, 1},
-                         Kitty{"present_picture/kitty_4x", "room for 4 x", kFourTimes, 4}}) {
+  const std::size_t smallest_png = smallest_png_bytes(own_size_picture());
+  for (const Kitty& k :
+       {Kitty{"present_picture/kitty", "room for 1:1", kOwnSize, ""},
+        Kitty{"present_picture/kitty_4x", "room for 4 x", kFourTimes,
+              ",c=" + std::to_string(kFourTimes.cols) + ",r=" + std::to_string(kFourTimes.rows)}}) {
     const double bytes = static_cast<double>(first_frame("kitty", k.size).size());
-    const double floor =
-        static_cast<double>(kitty_command_bytes(smallest_png_bytes(indexed_picture(k.scale))));
+    const double floor = static_cast<double>(kitty_command_bytes(smallest_png, k.placement));
     table.add(Row(std::string("kitty: item 3, ") + k.what + ", framebuffer to bytes",
                   {us(k.benchmark), "us", 1}));
     table.add(Row(std::string("kitty: item 3, ") + k.what + ", size of the frame", {bytes, "B"})
-                  .above({floor, "B", 0, "smallest PNG"})
+                  .above({floor, "B", 0, "smallest PNG at 1:1"})
                   .aiming("<= 1.5 x the floor", bytes <= 1.5 * floor));
   }
   table.add(Row("blocks: item 3, 80 x 25 cells, framebuffer to bytes",
@@ -242,7 +242,8 @@ void frame_figures(Table& table) {
   table.note(
       std::string("smallest PNG: libpng ") + PNG_LIBPNG_VER_STRING +
       ", the 3 colours at 2 bits a pixel, compression 9, no filter or adaptive (the "
-      "smaller), of the picture at 1:1 or 4 x, in a kitty command a=T,f=100, 4096-byte chunks");
+      "smaller), of the picture at 1:1, in a kitty command a=T,f=100 (and c=256,r=96 where the "
+      "terminal enlarges it to 4 x), 4096-byte chunks");
 }
 
 }  // namespace bench

@@ -1,10 +1,14 @@
 // The menu pass: the real program and an ncurses program of the same eight rows, each on a
-// pseudo-terminal of 80 x 25, one key at a time, taking turns, so that both meet the same
-// machine. A pass is timed from the key written until the program is asleep again with all it
-// wrote read; its processor time is the scheduler's count for the program over the pass.
+// pseudo-terminal of 80 x 25, one key at a time, taking turns with a program that reads a key and
+// does nothing (the floor), so that all three meet the same machine. A pass is timed from the key
+// written until the program is asleep again with all it wrote read; its processor time is the
+// scheduler's count for the program over the pass. Five runs, each with the programs started
+// anew: a run's median moves by more than the two programs differ, so the spread is shown too.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,60 +72,86 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+constexpr int kRuns = 5;
+constexpr int kWarmPasses = 50;  // the first passes of a run warm the caches
+constexpr int kTimedPasses = 200;
+
+// One program's passes, over every run.
 struct PassFigures {
   std::size_t first_screen_bytes = 0;
   std::size_t most_bytes_in_a_pass = 0;
-  std::vector<double> latency_us;
-  long long cpu_ns = 0;  // over the measured passes
+  std::vector<double> run_median_us;  // one a run
+  long long cpu_ns = 0;               // over the timed passes
   int passes = 0;
-  long peak_resident_kib = 0;
+  long peak_resident_kib = 0;  // in the first run, at the menu after its passes
+  PtySession::OwnMemory own{};
 };
+
+std::string spread(const std::vector<double>& values, int decimals) {
+  auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f to %.*f", decimals, *low, decimals, *high);
+  return text;
+}
 
 }  // namespace
 
 void menu_figures(Table& table) {
   const std::vector<std::string> env = program_environment();
-  PtySession ours({CPOINT_DEMO}, env, CPOINT_BUILD_DIR, {});
-  PtySession peer({NCURSES_PEER}, env, CPOINT_BUILD_DIR, {});
-  PtySession minimal({MINIMAL_PEER}, env, CPOINT_BUILD_DIR, {});
-  PassFigures figures[2];
-  PtySession* sessions[2] = {&ours, &peer};
-  // The first screen: everything written before the first wait for a key.
-  for (int k = 0; k < 2; ++k) {
-    std::string first = sessions[k]->settle(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    first += sessions[k]->settle(0);
-    figures[k].first_screen_bytes = first.size();
-  }
-  for (int pass = 0; pass < 1000; ++pass) {
-    for (int k = 0; k < 2; ++k) {
-      const bool measured = pass >= 50;  // the first few warm the caches
-      long switches = sessions[k]->switches();
-      long long cpu = sessions[k]->cpu_ns();
-      auto start = Clock::now();
-      sessions[k]->send("a");  // a key the menu only redraws for
-      std::string out = sessions[k]->settle(switches);
-      double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-      figures[k].most_bytes_in_a_pass = std::max(figures[k].most_bytes_in_a_pass, out.size());
-      if (!measured) continue;
-      figures[k].latency_us.push_back(us);
-      figures[k].cpu_ns += sessions[k]->cpu_ns() - cpu;
-      ++figures[k].passes;
+  const char* const programs[] = {CPOINT_DEMO, NCURSES_PEER, READ_KEYS_FLOOR};
+  PassFigures figures[3];
+  long minimal_kib = 0;
+  PtySession::OwnMemory minimal_own;
+  for (int run = 0; run < kRuns; ++run) {
+    std::vector<std::unique_ptr<PtySession>> sessions;
+    for (const char* program : programs)
+      sessions.push_back(std::make_unique<PtySession>(std::vector<std::string>{program}, env,
+                                                      CPOINT_BUILD_DIR, PtySession::Size{}));
+    // The first screen: everything written before the first wait for a key.
+    for (std::size_t k = 0; k < sessions.size(); ++k) {
+      std::string first = sessions[k]->settle(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      first += sessions[k]->settle(0);
+      if (run == 0) figures[k].first_screen_bytes = first.size();
     }
+    std::vector<double> latency_us[3];
+    for (int pass = 0; pass < kWarmPasses + kTimedPasses; ++pass) {
+      for (std::size_t k = 0; k < sessions.size(); ++k) {
+        const long switches = sessions[k]->switches();
+        const long long cpu = sessions[k]->cpu_ns();
+        const auto start = Clock::now();
+        sessions[k]->send("a");  // a key the menu only redraws for
+        const std::string out = sessions[k]->settle(switches);
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        figures[k].most_bytes_in_a_pass = std::max(figures[k].most_bytes_in_a_pass, out.size());
+        if (pass < kWarmPasses) continue;
+        latency_us[k].push_back(us);
+        figures[k].cpu_ns += sessions[k]->cpu_ns() - cpu;
+        ++figures[k].passes;
+      }
+    }
+    for (std::size_t k = 0; k < sessions.size(); ++k) {
+      figures[k].run_median_us.push_back(median(latency_us[k]));
+      if (run == 0) {
+        figures[k].peak_resident_kib = sessions[k]->peak_resident_kib();
+        figures[k].own = sessions[k]->own_memory();
+      }
+    }
+    if (run == 0) {
+      PtySession minimal({MINIMAL_PEER}, env, CPOINT_BUILD_DIR, {});
+      minimal.settle(0);
+      minimal_kib = minimal.peak_resident_kib();
+      minimal_own = minimal.own_memory();
+      minimal.send("\n");
+      minimal.wait_exit();
+    }
+    for (const auto& session : sessions) session->send("6");
+    for (const auto& session : sessions) session->wait_exit();
   }
-  figures[0].peak_resident_kib = ours.peak_resident_kib();
-  figures[1].peak_resident_kib = peer.peak_resident_kib();
-  minimal.settle(0);
-  const long minimal_kib = minimal.peak_resident_kib();
-  ours.send("6");
-  peer.send("6");
-  minimal.send("\n");
-  ours.wait_exit();
-  peer.wait_exit();
-  minimal.wait_exit();
 
   const PassFigures& o = figures[0];
   const PassFigures& p = figures[1];
+  const PassFigures& f = figures[2];
   table.note(
       std::string(curses_version()) +
       ": initscr, raw, noecho, one colour pair; at every key erase, the eight rows, refresh");
@@ -135,17 +165,37 @@ void menu_figures(Table& table) {
                 .against({static_cast<double>(p.most_bytes_in_a_pass), "B", 0, "ncurses"})
                 .above({0, "B"})
                 .aiming("a cursor move at most (<= 10 B)", o.most_bytes_in_a_pass <= 10));
-  const double ol = median(o.latency_us), pl = median(p.latency_us);
-  table.add(Row("menu: key to redrawn screen, median", {ol, "us", 1})
-                .against({pl, "us", 1, "ncurses"})
+  std::vector<double> ratios;
+  ratios.reserve(kRuns);
+  for (int run = 0; run < kRuns; ++run)
+    ratios.push_back(o.run_median_us[run] / p.run_median_us[run]);
+  const double ol = median(o.run_median_us), pl = median(p.run_median_us);
+  table.add(Row("menu: key to redrawn screen, median of " + std::to_string(kRuns) + " runs",
+                {ol, "us", 1,
+                 "runs " + spread(o.run_median_us, 1) + "; ours/ncurses " + spread(ratios, 2)})
+                .against({pl, "us", 1, "ncurses, runs " + spread(p.run_median_us, 1)})
+                .above({median(f.run_median_us), "us", 1,
+                        "reads a key, does nothing; runs " + spread(f.run_median_us, 1)})
                 .aiming("<= ncurses", ol <= pl));
   table.add(Row("menu: processor time of a pass",
                 {static_cast<double>(o.cpu_ns) / o.passes / 1e3, "us", 1})
-                .against({static_cast<double>(p.cpu_ns) / p.passes / 1e3, "us", 1, "ncurses"}));
+                .against({static_cast<double>(p.cpu_ns) / p.passes / 1e3, "us", 1, "ncurses"})
+                .above({static_cast<double>(f.cpu_ns) / f.passes / 1e3, "us", 1,
+                        "reads a key, does nothing"}));
   table.add(
-      Row("peak resident memory at the menu", {static_cast<double>(o.peak_resident_kib), "KiB"})
+      Row("menu: peak resident memory (VmHWM)", {static_cast<double>(o.peak_resident_kib), "KiB"})
           .against({static_cast<double>(p.peak_resident_kib), "KiB", 0, "ncurses"})
           .above({static_cast<double>(minimal_kib), "KiB", 0, "a minimal C++ program"}));
+  table.add(Row("menu: private dirty memory, its own pages",
+                {static_cast<double>(o.own.private_dirty_kib), "KiB"})
+                .against({static_cast<double>(p.own.private_dirty_kib), "KiB", 0, "ncurses"})
+                .above({static_cast<double>(minimal_own.private_dirty_kib), "KiB", 0,
+                        "a minimal C++ program"}));
+  table.add(Row("menu: proportional set size (PSS), shared pages divided",
+                {static_cast<double>(o.own.proportional_kib), "KiB"})
+                .against({static_cast<double>(p.own.proportional_kib), "KiB", 0, "ncurses"})
+                .above({static_cast<double>(minimal_own.proportional_kib), "KiB", 0,
+                        "a minimal C++ program"}));
 }
 
 }  // namespace bench

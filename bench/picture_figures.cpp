@@ -2,7 +2,8 @@
 // key 3 at the menu timed until the last byte of item 3's picture has been read from the
 // terminal's side, then a key back to the menu, again and again. The first picture of a run is
 // timed on its own: only then may the program ask the terminal what it can show, and this
-// terminal never answers. At the end, at the menu, the program's own peak memory is read.
+// terminal never answers. At the end, at the menu, the program's own peak memory is read, and
+// the memory it alone has written to.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,7 +41,8 @@ struct PictureFigures {
   std::size_t picture_bytes = 0;
   int passes = 0;
   long peak_resident_kib = 0;
-  std::string error;  // a pass that did not write what the others did
+  long private_dirty_kib = 0;  // at the end
+  std::string error;           // a pass that did not write what the others did
 };
 
 double ms_between(Clock::time_point a, Clock::time_point b) {
@@ -85,6 +87,7 @@ PictureFigures measure(const Presenter& p) {
   f.median_ms = ms.empty() ? 0 : ms[ms.size() / 2];
   f.passes = static_cast<int>(ms.size());
   f.peak_resident_kib = program.peak_resident_kib();
+  f.private_dirty_kib = program.own_memory().private_dirty_kib;
   program.send("6");
   program.wait_exit();
   return f;
@@ -115,9 +118,11 @@ void picture_figures(Table& table) {
                   {figures[i].first_ms, "ms", 1}));
   }
   for (std::size_t i = 0; i < figures.size(); ++i)
-    table.add(Row(std::string("peak resident memory, a run of ") + kPresenters[i].name +
-                      " pictures, " + kPresenters[i].picture,
-                  {static_cast<double>(figures[i].peak_resident_kib), "KiB"}));
+    table.add(
+        Row(std::string("peak resident memory, a run of ") + kPresenters[i].name + " pictures, " +
+                kPresenters[i].picture,
+            {static_cast<double>(figures[i].peak_resident_kib), "KiB", 0,
+             std::to_string(figures[i].private_dirty_kib) + " KiB private dirty at the end"}));
   table.note(
       "room for 1:1: 80 x 25 cells of 10 x 20 px (800 x 500, a text row kept free under a "
       "sixel image); room for 4 x: 256 x 96 cells (2560 x 1920); the same sizes in-process and on "

@@ -69,6 +69,16 @@ long PtySession::switches() const { return state_of(pid_).voluntary_switches; }
 
 long PtySession::peak_resident_kib() const { return state_of(pid_).peak_resident_kib; }
 
+PtySession::OwnMemory PtySession::own_memory() const {
+  OwnMemory m;
+  std::ifstream rollup("/proc/" + std::to_string(pid_) + "/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.starts_with("Private_Dirty:")) m.private_dirty_kib = std::atol(line.c_str() + 14);
+    if (line.starts_with("Pss:")) m.proportional_kib = std::atol(line.c_str() + 4);
+  }
+  return m;
+}
+
 long long PtySession::cpu_ns() const {
   std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
   long long ns = 0;

@@ -44,6 +44,13 @@ class PtySession {
   // The program's own peak resident memory so far (VmHWM): the pages of this process since it
   // was started, not those of the harness it was forked from.
   long peak_resident_kib() const;
+  // Its memory now, without the pages it shares: what it alone has written to (private dirty),
+  // and its proportional share of everything it maps (PSS).
+  struct OwnMemory {
+    long private_dirty_kib = 0;
+    long proportional_kib = 0;
+  };
+  OwnMemory own_memory() const;
 
   void send(const std::string& bytes);
   int wait_exit();  // exit status, or 128 + signal

@@ -1,9 +1,10 @@
 // The window as a person meets it: the real program in its window on an X display of its own
 // (Xvfb, 1920 x 1080, so the window opens at twice the PC's size), keys sent to the window as the
 // X server delivers them, each timed until the program sleeps again with its frame handed to the
-// server (the window waits for the server to take every frame). Beside each figure, the same
-// key in the terminal: the program on a pseudo-terminal, timed until it sleeps again with all it
-// wrote read. The two take turns, so that both meet the same machine.
+// server (the window waits for the server to take every frame). Beside it on the same display,
+// the floor: a bare SDL2 program with a window of the same size that redraws one cell a key, or
+// the whole window where a picture comes or goes. The two take turns, so that both meet the same
+// machine.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -22,7 +23,7 @@
 #include <vector>
 
 #include "figures.h"
-#include "pty_session.h"
+#include "pty_session.h"  // Clock
 
 extern char** environ;
 
@@ -82,10 +83,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
-// Xvfb on a display number it picks itself, and the program's window on it.
-class WindowSession {
+// Xvfb on a display number it picks itself.
+class XDisplay {
  public:
-  WindowSession() {
+  XDisplay() {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return;
     server_ = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
@@ -98,70 +99,88 @@ class WindowSession {
     while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(pipe_fds[0]);
     if (number.empty()) return;
-    display_name_ = ":" + number;
-    display_ = XOpenDisplay(display_name_.c_str());
-    if (display_ == nullptr) return;
-    program_ = spawn({CPOINT_DEMO},
-                     program_environment({"DISPLAY=" + display_name_, "CPOINT_DISPLAY=window"}),
-                     CPOINT_BUILD_DIR);
-    auto deadline = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    while (window_ == 0 && Clock::now() < deadline) {
-      window_ = find_window();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
   }
-  ~WindowSession() {
-    if (program_ > 0) {
-      kill(program_, SIGKILL);
-      waitpid(program_, nullptr, 0);
-    }
+  ~XDisplay() {
     if (display_ != nullptr) XCloseDisplay(display_);
     if (server_ > 0) {
       kill(server_, SIGTERM);
       waitpid(server_, nullptr, 0);
     }
   }
-  WindowSession(const WindowSession&) = delete;
-  WindowSession& operator=(const WindowSession&) = delete;
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  Display* display() const { return display_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// A program's window on the display, found by its title.
+class WindowProgram {
+ public:
+  WindowProgram(XDisplay& x, const std::string& program, const std::string& title) : x_(x) {
+    if (x_.display() == nullptr) return;
+    program_ =
+        spawn({program}, program_environment({"DISPLAY=" + x_.name(), "CPOINT_DISPLAY=window"}),
+              CPOINT_BUILD_DIR);
+    auto deadline = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (window_ == 0 && Clock::now() < deadline) {
+      window_ = find_window(title);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~WindowProgram() {
+    if (program_ > 0) {
+      kill(program_, SIGKILL);
+      waitpid(program_, nullptr, 0);
+    }
+  }
+  WindowProgram(const WindowProgram&) = delete;
+  WindowProgram& operator=(const WindowProgram&) = delete;
 
   bool ready() const { return window_ != 0; }
   pid_t pid() const { return program_; }
-  int width() const { return attributes().width; }
+  int width() const {
+    XWindowAttributes a{};
+    XGetWindowAttributes(x_.display(), window_, &a);
+    return a.width;
+  }
 
-  // A key pressed and let go in the window, with the Shift, Ctrl or Alt state given.
-  void key(KeySym keysym, unsigned state = 0) {
+  // A key pressed and let go in the window.
+  void key(KeySym keysym) {
+    Display* d = x_.display();
     for (int type : {KeyPress, KeyRelease}) {
       XEvent event{};
       event.xkey.type = type;
-      event.xkey.display = display_;
+      event.xkey.display = d;
       event.xkey.window = window_;
-      event.xkey.root = DefaultRootWindow(display_);
+      event.xkey.root = DefaultRootWindow(d);
       event.xkey.time = CurrentTime;
-      event.xkey.state = state;
-      event.xkey.keycode = XKeysymToKeycode(display_, keysym);
+      event.xkey.keycode = XKeysymToKeycode(d, keysym);
       event.xkey.same_screen = True;
-      XSendEvent(display_, window_, True, KeyPressMask | KeyReleaseMask, &event);
+      XSendEvent(d, window_, True, KeyPressMask | KeyReleaseMask, &event);
     }
-    XFlush(display_);
+    XFlush(d);
   }
 
  private:
-  XWindowAttributes attributes() const {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display_, window_, &a);
-    return a;
-  }
-  Window find_window() {
+  Window find_window(const std::string& title) {
+    Display* d = x_.display();
     Window root_back = 0, parent = 0, found = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root_back, &parent, &children, &count);
+    XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &count);
     for (unsigned i = 0; i < count && found == 0; ++i) {
       char* name = nullptr;
       XWindowAttributes a{};
-      if (XFetchName(display_, children[i], &name) != 0 && name != nullptr &&
-          std::string(name) == "cpoint-demo" && XGetWindowAttributes(display_, children[i], &a) &&
-          a.map_state == IsViewable)
+      if (XFetchName(d, children[i], &name) != 0 && name != nullptr && title == name &&
+          XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
         found = children[i];
       if (name != nullptr) XFree(name);
     }
@@ -169,10 +188,8 @@ class WindowSession {
     return found;
   }
 
-  pid_t server_ = -1;
+  XDisplay& x_;
   pid_t program_ = -1;
-  std::string display_name_;
-  Display* display_ = nullptr;
   Window window_ = 0;
 };
 
@@ -197,7 +214,7 @@ struct Timed {
 };
 
 // One key in the window, timed until the frame is with the X server.
-void time_window_key(WindowSession& w, KeySym key, Timed* into) {
+void time_key(WindowProgram& w, KeySym key, Timed* into) {
   const long switches = state_of(w.pid()).voluntary_switches;
   const long long cpu = cpu_ns_of(w.pid());
   const auto start = Clock::now();
@@ -208,64 +225,50 @@ void time_window_key(WindowSession& w, KeySym key, Timed* into) {
   into->cpu_ns += cpu_ns_of(w.pid()) - cpu;
 }
 
-// The same key in the terminal, timed until all it wrote is read.
-void time_terminal_key(PtySession& t, const std::string& key, Timed* into) {
-  const long switches = t.switches();
-  const long long cpu = t.cpu_ns();
-  const auto start = Clock::now();
-  t.send(key);
-  t.settle(switches);
-  if (into == nullptr) return;
-  into->us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  into->cpu_ns += t.cpu_ns() - cpu;
-}
-
 }  // namespace
 
 void window_figures(Table& table) {
-  WindowSession window;
-  if (!window.ready()) {
-    std::fprintf(stderr, "bench: the window did not open under Xvfb\n");
+  XDisplay x;
+  WindowProgram ours(x, CPOINT_DEMO, "cpoint-demo");
+  WindowProgram floor(x, SDL_WINDOW_FLOOR, "cpoint-demo floor");
+  if (!ours.ready() || !floor.ready()) {
+    std::fprintf(stderr, "bench: the windows did not open under Xvfb\n");
     return;
   }
-  PtySession terminal({CPOINT_DEMO}, program_environment({"CPOINT_GRAPHICS=sixel"}),
-                      CPOINT_BUILD_DIR, {80, 25, 800, 500});
-  settle(window.pid(), 0);
-  terminal.settle(0);
+  settle(ours.pid(), 0);
+  settle(floor.pid(), 0);
+  WindowProgram* windows[] = {&ours, &floor};
 
-  Timed window_menu, terminal_menu;
-  for (int pass = 0; pass < kWarmPasses + kMenuPasses; ++pass) {
-    const bool measured = pass >= kWarmPasses;
-    time_window_key(window, XK_a, measured ? &window_menu : nullptr);  // only a redraw
-    time_terminal_key(terminal, "a", measured ? &terminal_menu : nullptr);
-  }
-  Timed window_picture, terminal_picture, window_back, terminal_back;
+  Timed menu[2];
+  for (int pass = 0; pass < kWarmPasses + kMenuPasses; ++pass)
+    for (int k = 0; k < 2; ++k)
+      time_key(*windows[k], XK_a, pass >= kWarmPasses ? &menu[k] : nullptr);  // only a redraw
+  Timed picture[2], back[2];
   for (int pass = 0; pass < kPicturePasses; ++pass) {
-    time_window_key(window, XK_3, &window_picture);
-    time_terminal_key(terminal, "3", &terminal_picture);
-    time_window_key(window, XK_x, &window_back);
-    time_terminal_key(terminal, "x", &terminal_back);
+    for (int k = 0; k < 2; ++k) time_key(*windows[k], XK_3, &picture[k]);
+    for (int k = 0; k < 2; ++k) time_key(*windows[k], XK_x, &back[k]);
   }
-  const int width = window.width();
-  window.key(XK_6);
-  terminal.send("6");
-  terminal.wait_exit();
+  const int width = ours.width();
+  ours.key(XK_6);
+  floor.key(XK_6);
 
   const std::string size = std::to_string(width) + " px wide";
-  table.add(Row("window: key to the menu redrawn, median", {window_menu.median_us(), "us", 1})
-                .against({terminal_menu.median_us(), "us", 1, "the terminal"}));
-  table.add(Row("window: processor time of a menu pass", {window_menu.cpu_us(), "us", 1})
-                .against({terminal_menu.cpu_us(), "us", 1, "the terminal"}));
+  const double menu_us = menu[0].median_us(), floor_us = menu[1].median_us();
+  table.add(Row("window: key to the menu redrawn, median", {menu_us, "us", 1})
+                .above({floor_us, "us", 1, "bare SDL2, one cell redrawn"})
+                .aiming("<= 1.2 x the floor", menu_us <= 1.2 * floor_us));
+  table.add(Row("window: processor time of a menu pass", {menu[0].cpu_us(), "us", 1})
+                .above({menu[1].cpu_us(), "us", 1, "bare SDL2, one cell redrawn"}));
   table.add(Row("window: key 3 to item 3's picture presented, median",
-                {window_picture.median_us(), "us", 1, size})
-                .against({terminal_picture.median_us(), "us", 1, "the terminal, sixel"}));
+                {picture[0].median_us(), "us", 1, size})
+                .above({picture[1].median_us(), "us", 1, "bare SDL2, the whole window drawn"}));
   table.add(Row("window: key to the main screen presented again, median",
-                {window_back.median_us(), "us", 1, size})
-                .against({terminal_back.median_us(), "us", 1, "the terminal, sixel"}));
+                {back[0].median_us(), "us", 1, size})
+                .above({back[1].median_us(), "us", 1, "bare SDL2, the whole window drawn"}));
   table.note("the window on Xvfb " + std::to_string(kScreenWidthPx) + " x " +
              std::to_string(kScreenHeightPx) + ", its frames in the X server when timed; " +
              std::to_string(kMenuPasses) + " menu passes, " + std::to_string(kPicturePasses) +
-             " pictures");
+             " pictures; the bare SDL2 program with a window of 1440 x 960 on the same display");
 }
 
 }  // namespace bench

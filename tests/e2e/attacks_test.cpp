@@ -260,7 +260,7 @@ class PtyScene : public Scene {
   bool normal_screen_back() override {
     // Out of the alternate screen, and the colours reset after leaving it: leaving brings back
     // the colours that were current on entering.
-    std::string out = peer_->output_once_quiet();
+    std::string out = peer_->settled_output();
     std::size_t entered = out.rfind(kEnterAlternate);
     if (entered == std::string::npos) return true;
     std::size_t left = out.rfind(kLeaveAlternate);

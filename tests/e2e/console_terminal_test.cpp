@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/process.h"
 #include "support/stty.h"
@@ -61,14 +59,30 @@ TEST(ConsoleTerminal, KeysArriveAsPcCodes) {
   test::Tmux tmux(80, 12);
   tmux.start(kProbe, tmux.dir().path());
   ASSERT_TRUE(tmux.wait_for_text("keys:"));
-  const char* keys[] = {"F1", "Up", "C-c", "Escape", "M-n", "BSpace", "Enter", "F12", "End", "C-z"};
-  for (const char* key : keys) {
-    tmux.send_keys(key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // longer than the Esc pause
+  // Each key is typed once the one before has been read: Esc alone is Esc only after its pause.
+  const struct {
+    const char* key;
+    bool literal;
+    const char* codes;
+  } keys[] = {
+      {"F1", false, "0 59"},
+      {"Up", false, "0 72"},
+      {"C-c", false, "3"},
+      {"Escape", false, "27"},
+      {"M-n", false, "0 49"},
+      {"BSpace", false, "8"},
+      {"Enter", false, "13"},
+      {"F12", false, "0 134"},
+      {"End", false, "0 79"},
+      {"C-z", false, "26"},
+      {"\u00fc\u2591a", true, "129 176 97"},
+  };
+  std::string shown = "keys:";
+  for (const auto& k : keys) {
+    tmux.send_keys(k.key, k.literal);
+    shown += std::string(" ") + k.codes;
+    ASSERT_TRUE(tmux.wait_for_text(shown)) << k.key << "\n" << tmux.capture();
   }
-  tmux.send_keys("\u00fc\u2591a", true);
-  ASSERT_TRUE(tmux.wait_for_text("keys: 0 59 0 72 3 27 0 49 8 13 0 134 0 79 26 129 176 97"))
-      << tmux.capture();
   tmux.send_keys("q", true);
   EXPECT_EQ(tmux.wait_exit(), 0);
 }

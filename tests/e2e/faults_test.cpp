@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "platform/models/driver/driver_file.h"
 #include "platform/presenters/block_presenter.h"
@@ -21,6 +19,7 @@
 #include "support/screen_text.h"
 #include "support/stty.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -43,12 +42,13 @@ void start_program(test::Tmux& tmux, const std::string& env = "", const std::str
 }
 
 int program_pid(test::Tmux& tmux) {
-  for (int i = 0; i < 200; ++i) {
-    std::string pid = tmux.dir().read("pid");
-    if (!pid.empty() && pid.back() == '\n') return std::stoi(pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
+  std::string pid;
+  if (!test::wait_until([&] {
+        pid = tmux.dir().read("pid");
+        return !pid.empty() && pid.back() == '\n';
+      }))
+    return -1;
+  return std::stoi(pid);
 }
 
 TEST(Faults, TheDriverFileChangedBetweenTwoDemonstrations) {
@@ -191,14 +191,11 @@ TEST(Faults, TheTerminalHungUp) {
     ASSERT_TRUE(tmux.wait_for(shows_blocks));
     tmux.kill_pane();
     // Gone soon, either way: killed by the hang-up, or ended by the end of its input.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(kill(pid, 0), 0) << "still running after the hang-up";
+    EXPECT_TRUE(test::wait_until([pid] { return kill(pid, 0) != 0; }, 5'000))
+        << "still running after the hang-up";
     if (hangup_ignored) {
       // The shell that started it, ignoring the hang-up as well, notes its status.
-      while (tmux.dir().read("status").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(test::wait_until([&] { return !tmux.dir().read("status").empty(); }, 5'000));
       EXPECT_EQ(tmux.dir().read("status"), "2\n");
     }
   }

@@ -47,7 +47,7 @@ TEST(GivenBack, EveryWayOutGivesTheTerminalBack) {
     }
     if (way.signal != 0) kill(peer.pid(), way.signal);
     EXPECT_EQ(peer.wait_exit(), way.status);
-    std::string all = peer.output_once_quiet();
+    std::string all = peer.settled_output();
     EXPECT_TRUE(all.ends_with(kGiveBack)) << all.substr(all.size() > 80 ? all.size() - 80 : 0);
     if (way.in_graphics) {
       EXPECT_NE(all.find("\x1b[?1049l", all.find("\u2580")), std::string::npos);
@@ -70,12 +70,12 @@ TEST(GivenBack, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
   kill(peer.pid(), SIGTSTP);
   ASSERT_TRUE(peer.wait_for_output(kGiveBack, before_stop));
   ASSERT_TRUE(peer.wait_state('T'));
-  std::size_t before_continue = peer.output_once_quiet().size();
+  std::size_t before_continue = peer.settled_output().size();
   kill(peer.pid(), SIGCONT);
   ASSERT_TRUE(peer.wait_for_output(kTakeAlt, before_continue));
   peer.type("6");
   EXPECT_EQ(peer.wait_exit(), 0);
-  EXPECT_TRUE(peer.output_once_quiet().ends_with(kGiveBack));
+  EXPECT_TRUE(peer.settled_output().ends_with(kGiveBack));
 }
 
 }  // namespace

@@ -343,7 +343,8 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
     ++pressed;
     terminal_->key(k.keysym);
     // Esc alone is only known once no byte follows it for a while: let its code come first.
-    test::wait_until([&] { return keys_recorded().size() > seen; }, 2'000);
+    // A key the terminal does not pass on costs the whole wait, and comes out wrong below.
+    test::wait_until([&] { return keys_recorded().size() > seen; }, kShownWithinMs);
     terminal_->key("7");
     std::vector<int> recorded;
     auto from = [&] { return recorded.begin() + static_cast<std::ptrdiff_t>(seen); };

@@ -16,6 +16,7 @@
 #include "platform/models/video/vga_raster.h"
 #include "support/png_file.h"
 #include "support/process.h"
+#include "support/pty_peer.h"
 #include "support/recording.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -487,7 +488,9 @@ TEST(Window, WaysOut) {
       "cpoint-demo: the keyboard's input has ended: the window's display has gone\n";
   auto in_a_picture = [](WindowedProgram& p) {
     p.key("3");
-    test::wait_until([&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); });
+    ASSERT_TRUE(test::wait_until(
+        [&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); }))
+        << "the picture did not come";
   };
   struct Case {
     const char* name;
@@ -645,6 +648,43 @@ TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
   EXPECT_TRUE(run.ended_with("0")) << run.status() << run.err();
   EXPECT_NE(run.dir().read("rec/trace.txt").find("key 51\ngraphics 640 480\n"), std::string::npos)
       << "the driver was found";
+}
+
+// The libraries a process has mapped, as /proc tells them.
+bool maps_sdl(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(in, line);)
+    if (line.find("/libSDL2") != std::string::npos) return true;
+  return false;
+}
+
+// SDL is loaded when the first window opens: a run in a terminal maps none of it, even with a
+// desktop at hand, and a run in a window does.
+TEST(Window, OnlyAWindowRunLoadsSdl) {
+  test::XSession x(1024, 768);
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  {
+    SCOPED_TRACE("in a terminal");
+    test::TempDir dir;
+    dir.put_driver_file();
+    test::PtyOptions options;
+    options.argv = {test::built_program("cpoint-demo")};
+    options.env = {{"TERM", "xterm-256color"}, {"DISPLAY", x.display()}};
+    options.cwd = dir.path();
+    test::PtyPeer terminal(options);
+    ASSERT_TRUE(terminal.wait_for_output("6 - Exit")) << "no first screen";
+    EXPECT_FALSE(maps_sdl(terminal.pid()));
+    terminal.type("6");
+    EXPECT_EQ(terminal.wait_exit(), 0);
+  }
+  {
+    SCOPED_TRACE("in a window");
+    WindowedProgram program(x, "CPOINT_DISPLAY=window");
+    ASSERT_TRUE(program.started()) << program.err();
+    EXPECT_TRUE(maps_sdl(program.pid()));
+    program.key("6");
+    EXPECT_TRUE(program.ended_with("0"));
+  }
 }
 
 TEST(Window, OneThatCannotOpenIsAClearError) {

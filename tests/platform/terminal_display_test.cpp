@@ -2,6 +2,8 @@
 // kind of terminal at the menu, after a picture and after the end, and the modes given back.
 #include "platform/linux/terminal/terminal_display.h"
 
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/linux/terminal/fd_key_source.h"
@@ -11,6 +13,7 @@
 #include "support/pictures.h"
 #include "support/pty_peer.h"
 #include "support/virtual_terminal.h"
+#include "support/wait.h"
 
 namespace platform {
 namespace {
@@ -73,7 +76,7 @@ TEST(TerminalDisplay, TheMainScreenIsShownAgainAfterAPictureOnEveryKindOfTermina
       display.shutdown(screen);
     }
     test::VirtualTerminal vt(80, 25, kind.terminal);
-    ASSERT_EQ(vt.feed(peer.output_once_quiet()), "");
+    ASSERT_EQ(vt.feed(peer.settled_output()), "");
     expect_shows(vt, screen);
   }
 }
@@ -89,12 +92,12 @@ TEST(TerminalDisplay, AltIsTakenAsEscapeAndGivenBack) {
     {
       TerminalDisplay display(Terminal::adopt(peer.open_near_end()), GraphicsKind::blocks,
                               kind.traits);
-      at_start = peer.output_once_quiet();
+      at_start = peer.settled_output();
       display.handle_events(signals::kContinued);
-      after_continue = peer.output_once_quiet().substr(at_start.size());
+      after_continue = peer.settled_output().substr(at_start.size());
       display.shutdown(screen);
     }
-    std::string all = peer.output_once_quiet();
+    std::string all = peer.settled_output();
     if (kind.traits.linux_console) {
       EXPECT_EQ(all.find("1036"), std::string::npos);
     } else {
@@ -138,7 +141,13 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
     TextScreen screen(80, 25);
     {
       TerminalDisplay display(Terminal::adopt(tty), GraphicsKind::blocks, c.traits);
+      // The answers wait in the terminal's input before the questions go out: a slow machine
+      // cannot make them late.
       peer.type(c.answers);
+      ASSERT_TRUE(test::wait_until([&] {
+        int waiting = 0;
+        return ioctl(tty, FIONREAD, &waiting) == 0 && waiting == static_cast<int>(c.answers.size());
+      }));
       display.listen(keyboard);
       screen.textbackground(6);
       screen.clear();
@@ -147,7 +156,7 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
       display.show_graphics(test::item_three_picture());
       display.shutdown(screen);
     }
-    const std::string received = peer.output_once_quiet();
+    const std::string received = peer.settled_output();
     const std::size_t enter = received.find(kEnterGraphics);
     const std::string text = received.substr(0, enter);
     const std::string picture = received.substr(enter, received.find(kLeaveGraphics) - enter);

@@ -3,35 +3,38 @@
 // answers come through the keyboard, which keeps the keys typed among them.
 #include "platform/linux/terminal/terminal_probe.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <mutex>
-#include <thread>
+#include <deque>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/linux/terminal/fd_key_source.h"
-#include "platform/linux/terminal/signals.h"
 #include "platform/linux/terminal/terminal_display.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace platform {
 namespace {
 
 constexpr char kAttributesQuery[] = "\x1b[0c";
 
-// The far end of a pseudo-terminal: it reads everything the program writes, and once it has seen
-// the device attributes query, waits `delay_ms` and sends `reply`. It can send the reply a byte
-// at a time, and can echo what it reads as a line without a terminal would.
+// The far end of a pseudo-terminal, played by the test itself, in its own thread and in order: it
+// reads what the display writes there, and once it has seen the device attributes query it answers
+// `reply` `delay_ms` later, whole or a byte a millisecond, or echoes the questions as a line
+// without a terminal would. The keyboard reads its answers from it directly, in the terminal's own
+// time: its clock moves only as the terminal sends, or as it stays quiet for as long as the
+// keyboard waits, so a slow machine can neither split a reply nor make a pause that the terminal
+// did not.
 class TerminalPeer {
  public:
   enum class Mode { whole, byte_by_byte, echo };
@@ -40,77 +43,104 @@ class TerminalPeer {
                int height_px = 0)
       : reply_(std::move(reply)), delay_ms_(delay_ms), mode_(mode) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) std::abort();
+    fcntl(master_, F_SETFL, O_NONBLOCK);
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
     ws.ws_xpixel = static_cast<unsigned short>(width_px);
     ws.ws_ypixel = static_cast<unsigned short>(height_px);
     ioctl(master_, TIOCSWINSZ, &ws);
-    thread_ = std::thread([this] { run(); });
   }
   ~TerminalPeer() {
-    stop_ = true;
-    thread_.join();
     close(master_);
     close(slave_);
   }
+  TerminalPeer(const TerminalPeer&) = delete;
+  TerminalPeer& operator=(const TerminalPeer&) = delete;
+
   int slave() const { return slave_; }
-  std::string received() {
-    std::lock_guard<std::mutex> lock(mutex_);
+  std::int64_t now_ms() const { return now_ms_; }
+
+  // What the display has written, once `needle` is among it; fails after five seconds without.
+  std::string received_by(const std::string& needle) {
+    if (!take_written_until(needle))
+      ADD_FAILURE() << "never written: " << testing::PrintToString(needle);
     return received_;
   }
-  // What it has read once `needle` is among it, or after two seconds without.
-  std::string received_by(const std::string& needle) {
-    for (int i = 0; i < 200 && received().find(needle) == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return received();
-  }
-  void send(const std::string& bytes) {
-    ssize_t n = write(master_, bytes.data(), bytes.size());
-    (void)n;
+  // Bytes the terminal sends now, after whatever it still has to send.
+  void send(const std::string& bytes) { arriving_.push_back({now_ms_, bytes}); }
+
+  // One read of the keyboard, `timeout_ms` of the terminal's time at the most (-1: no limit).
+  // Once the terminal has nothing more to send, the wait with no limit is the end of its input.
+  KeySource::Status read(std::vector<std::uint8_t>& out, int timeout_ms) {
+    answer_once_asked();
+    if (arriving_.empty() || (timeout_ms >= 0 && arriving_.front().at_ms > now_ms_ + timeout_ms)) {
+      if (timeout_ms < 0) return KeySource::Status::end;
+      now_ms_ += timeout_ms;
+      return KeySource::Status::timeout;
+    }
+    const Bytes next = arriving_.front();
+    arriving_.pop_front();
+    now_ms_ = std::max(now_ms_, next.at_ms);
+    out.insert(out.end(), next.text.begin(), next.text.end());
+    return KeySource::Status::data;
   }
 
  private:
-  void run() {
-    bool replied = false;
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
-        char buffer[4096];
-        ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n > 0) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          received_.append(buffer, static_cast<std::size_t>(n));
-          if (mode_ == Mode::echo && !replied)
-            send(std::string(buffer, static_cast<std::size_t>(n)));
-        }
-      }
-      if (!replied && received().find(kAttributesQuery) != std::string::npos) {
-        replied = true;
-        if (delay_ms_ >= 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
-          if (mode_ == Mode::byte_by_byte) {
-            for (char c : reply_) {
-              send(std::string(1, c));
-              std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-          } else {
-            send(reply_);
-          }
-        }
-      }
+  struct Bytes {
+    std::int64_t at_ms;
+    std::string text;
+  };
+
+  // Reads what the display has written until `needle` is among it, five seconds at the most.
+  bool take_written_until(const std::string& needle) {
+    return test::wait_until(
+        [&] {
+          char buffer[4096];
+          for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+            received_.append(buffer, static_cast<std::size_t>(n));
+          return received_.find(needle) != std::string::npos;
+        },
+        5'000, 1);
+  }
+
+  void answer_once_asked() {
+    if (replied_ || delay_ms_ < 0) return;
+    replied_ = true;
+    if (!take_written_until(kAttributesQuery)) {
+      ADD_FAILURE() << "the terminal was never asked for its attributes";
+      return;
+    }
+    const std::int64_t at_ms = now_ms_ + delay_ms_;
+    if (mode_ == Mode::echo) {
+      arriving_.push_back({at_ms, received_});
+    } else if (mode_ == Mode::byte_by_byte) {
+      for (std::size_t i = 0; i < reply_.size(); ++i)
+        arriving_.push_back({at_ms + static_cast<std::int64_t>(i), reply_.substr(i, 1)});
+    } else {
+      arriving_.push_back({at_ms, reply_});
     }
   }
 
   std::string reply_;
-  int delay_ms_;
+  int delay_ms_;  // -1: it never answers
   Mode mode_;
   int master_ = -1;
   int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
+  bool replied_ = false;
+  std::int64_t now_ms_ = 0;
+  std::deque<Bytes> arriving_;
   std::string received_;
-  std::thread thread_;
+};
+
+// The keyboard's side of the peer.
+class PeerKeys : public KeySource {
+ public:
+  explicit PeerKeys(TerminalPeer& peer) : peer_(peer) {}
+  Status read(Input input, int timeout_ms) override { return peer_.read(input.bytes, timeout_ms); }
+
+ private:
+  TerminalPeer& peer_;
 };
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
@@ -121,28 +151,38 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
   return n;
 }
 
-// A display on the peer's terminal, and the keyboard that reads it.
+// A display on the peer's terminal, and the keyboard that reads it: in the terminal's time, or,
+// for a test of the wait itself, from the pseudo-terminal in the machine's time.
 struct ProbedTerminal {
+  enum class Time { terminal, machine };
+
   explicit ProbedTerminal(TerminalPeer& peer, GraphicsKind graphics = GraphicsKind::automatic,
+                          Time time = Time::terminal,
                           TerminalTraits traits = TerminalTraits{ColorMode::truecolor})
       : display(Terminal::adopt(dup(peer.slave())), graphics, traits),
-        keyboard(std::make_unique<FdKeySource>(BorrowedFd(peer.slave()))) {
+        keyboard(time == Time::terminal
+                     ? Keyboard(std::make_unique<PeerKeys>(peer), [&peer] { return peer.now_ms(); })
+                     : Keyboard(std::make_unique<FdKeySource>(BorrowedFd(peer.slave())))) {
     display.listen(keyboard);
   }
 
-  // The keys typed up to `marker`, which the test sends itself; replies on the way are given to
-  // the display.
-  std::string keys_until(TerminalPeer& peer, char marker) {
-    peer.send(std::string(1, marker));
+  // The keys the terminal sends until it has nothing more to send; replies on the way are given
+  // to the display.
+  std::string keys_sent(const TerminalPeer& peer) {
+    constexpr std::int64_t kLimitMs = 10'000;  // of the terminal's time: far beyond any answer
     std::string keys;
     for (;;) {
+      if (peer.now_ms() > kLimitMs) {
+        ADD_FAILURE() << "still reading after " << kLimitMs << " ms; keys so far: \"" << keys
+                      << '"';
+        return keys;
+      }
       Keyboard::Result r = keyboard.wait();
       if (r.event == Keyboard::Event::reply) {
         display.take_reply(r.reply);
         continue;
       }
-      if (r.event != Keyboard::Event::key || r.code == static_cast<std::uint8_t>(marker))
-        return keys;
+      if (r.event != Keyboard::Event::key) return keys;
       keys += static_cast<char>(r.code);
     }
   }
@@ -174,7 +214,7 @@ TEST(TerminalProbe, ThePresenterFollowsTheReplies) {
     t.display.enter_graphics();
     ASSERT_NE(t.display.presenter(), nullptr);
     EXPECT_STREQ(t.display.presenter()->name(), c.presenter);
-    EXPECT_EQ(t.keys_until(peer, '~'), "") << "a reply was taken for keys";
+    EXPECT_EQ(t.keys_sent(peer), "") << "a reply was taken for keys";
   }
 }
 
@@ -219,7 +259,7 @@ TEST(TerminalProbe, HostileRepliesAreBoundedAndNeverKeys) {
     TerminalPeer peer(c.reply, 2, c.mode);
     ProbedTerminal t(peer);
     t.display.enter_graphics();
-    EXPECT_EQ(t.keys_until(peer, '~'), c.keys);
+    EXPECT_EQ(t.keys_sent(peer), c.keys);
     EXPECT_STREQ(t.display.presenter()->name(), "blocks");
     TerminalSize size = t.display.graphics_size();
     EXPECT_EQ(size.width_px, c.width_px);
@@ -229,7 +269,7 @@ TEST(TerminalProbe, HostileRepliesAreBoundedAndNeverKeys) {
 
 TEST(TerminalProbe, ASilentTerminalGetsBlocksWithinTheTimeLimitOncePerRun) {
   TerminalPeer peer("", -1);
-  ProbedTerminal t(peer);
+  ProbedTerminal t(peer, GraphicsKind::automatic, ProbedTerminal::Time::machine);
   auto start = std::chrono::steady_clock::now();
   t.display.enter_graphics();
   auto waited = std::chrono::steady_clock::now() - start;
@@ -245,7 +285,8 @@ TEST(TerminalProbe, TerminalsThatPrintItAreNotAskedForKitty) {
   for (const char* name : {"linux", "rxvt-unicode-256color"}) {
     SCOPED_TRACE(name);
     TerminalPeer peer("\x1b[?6c", 0);
-    ProbedTerminal t(peer, GraphicsKind::automatic, terminal_traits("truecolor", name, {}));
+    ProbedTerminal t(peer, GraphicsKind::automatic, ProbedTerminal::Time::terminal,
+                     terminal_traits("truecolor", name, {}));
     t.display.enter_graphics();
     EXPECT_STREQ(t.display.presenter()->name(), "blocks");
     EXPECT_EQ(peer.received_by("\x1b[2J").find("\x1b_G"), std::string::npos);
@@ -269,7 +310,7 @@ TEST(TerminalProbe, ASetPresenterWithKnownSizesDoesNotWait) {
   framebuffer.put(639, 479, 5);
   t.display.show_graphics(framebuffer);
   peer.send("\x1b[?2;0;320;240S");  // the answer, late
-  EXPECT_EQ(t.keys_until(peer, '~'), "");
+  EXPECT_EQ(t.keys_sent(peer), "");
   t.display.show_graphics(framebuffer);
   std::string shown = peer.received_by("\"1;1;320;240");
   EXPECT_NE(shown.find("\"1;1;640;480"), std::string::npos) << "the first picture, uncapped";
@@ -300,11 +341,19 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   dir.put_driver_file();
   test::ChangeDirectory cd(dir.path());
   TerminalPeer peer("k\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c\x1b[4;500;800t\x1bP1$r0m\x1b\\z", 150);
-  int slave = dup(peer.slave());
+  // The machine goes before the peer its keys read, whatever the test finds.
+  struct Uninstall {
+    ~Uninstall() {
+      Machine::Hardware empty;
+      empty.keys = std::make_unique<FdKeySource>(BorrowedFd());
+      Machine::install(std::make_unique<Machine>(std::move(empty)));
+    }
+  } uninstall;
   Machine::Hardware hardware;
-  hardware.keys = std::make_unique<FdKeySource>(BorrowedFd(slave), BorrowedFd(signals::wake_fd()));
-  auto display = std::make_unique<TerminalDisplay>(Terminal::adopt(slave), GraphicsKind::automatic,
-                                                   TerminalTraits{ColorMode::truecolor});
+  hardware.keys = std::make_unique<PeerKeys>(peer);
+  auto display =
+      std::make_unique<TerminalDisplay>(Terminal::adopt(dup(peer.slave())), GraphicsKind::automatic,
+                                        TerminalTraits{ColorMode::truecolor});
   hardware.reply_listener = display.get();
   hardware.display = std::move(display);
   Machine::install(std::make_unique<Machine>(std::move(hardware)));
@@ -314,9 +363,6 @@ TEST(TerminalProbe, NoReplyByteReachesGetch) {
   EXPECT_EQ(getch(), 'k');
   EXPECT_EQ(getch(), 'z');
   closegraph();
-  Machine::Hardware empty;
-  empty.keys = std::make_unique<FdKeySource>(BorrowedFd());
-  Machine::install(std::make_unique<Machine>(std::move(empty)));
 }
 
 }  // namespace

@@ -25,6 +25,33 @@ long long now_ms() {
 
 }  // namespace
 
+ChildProgram::ChildProgram(std::vector<std::string> argv,
+                           const std::map<std::string, std::string>& env,
+                           const std::vector<std::string>& unset_env)
+    : argv_(std::move(argv)) {
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool dropped = env.count(name) > 0;
+    for (const std::string& u : unset_env) dropped = dropped || u == name;
+    if (!dropped) env_.push_back(entry);
+  }
+  for (const auto& [name, value] : env) env_.emplace_back(name + '=').append(value);
+  for (std::string& s : argv_) argv_pointers_.push_back(s.data());
+  argv_pointers_.push_back(nullptr);
+  for (std::string& s : env_) env_pointers_.push_back(s.data());
+  env_pointers_.push_back(nullptr);
+}
+
+void ChildProgram::exec() const {
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(argv_pointers_[0], argv_pointers_.data(), env_pointers_.data());
+  _exit(127);
+}
+
 std::string built_program(const std::string& name) {
   return std::string(CPOINT_BUILD_DIR) + "/" + name;
 }
@@ -35,27 +62,11 @@ ProcessResult run_process(const ProcessOptions& options) {
       pipe2(err_pipe, O_CLOEXEC) != 0)
     std::abort();
 
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('='));
-    bool dropped = options.env.count(name) > 0;
-    for (const std::string& u : options.unset_env) dropped = dropped || u == name;
-    // A program under test sees no desktop unless it is given one: without a terminal it would
-    // open a window on the developer's screen.
-    dropped = dropped || name == "DISPLAY" || name == "WAYLAND_DISPLAY";
-    if (!dropped) env_strings.push_back(entry);
-  }
-  for (const auto& [name, value] : options.env) env_strings.emplace_back(name + '=').append(value);
-  std::vector<char*> envp;
-  envp.reserve(env_strings.size() + 1);
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = options.argv;
-  std::vector<char*> argv;
-  argv.reserve(argv_strings.size() + 1);
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  // A program under test sees no desktop unless it is given one: without a terminal it would
+  // open a window on the developer's screen.
+  std::vector<std::string> unset_env = options.unset_env;
+  unset_env.insert(unset_env.end(), {"DISPLAY", "WAYLAND_DISPLAY"});
+  const ChildProgram program(options.argv, options.env, unset_env);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -64,9 +75,7 @@ ProcessResult run_process(const ProcessOptions& options) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    signal(SIGPIPE, SIG_DFL);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    program.exec();
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

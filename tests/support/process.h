@@ -31,6 +31,30 @@ struct ProcessResult {
 
 ProcessResult run_process(const ProcessOptions& options);
 
+// A program for a child process to become. Its arguments and environment are made before fork,
+// so that between fork and exec the child calls only async-signal-safe functions. Every launcher
+// of the tests starts its programs through it.
+class ChildProgram {
+ public:
+  // argv[0] a full path. The environment is the test's own without `unset_env`, with `env` added
+  // or replacing.
+  explicit ChildProgram(std::vector<std::string> argv,
+                        const std::map<std::string, std::string>& env = {},
+                        const std::vector<std::string>& unset_env = {});
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  // In the child, once its descriptors are in place: every signal to its default action and none
+  // blocked, as a shell would start it, then the program; status 127 if it cannot be run.
+  [[noreturn]] void exec() const;
+
+ private:
+  std::vector<std::string> argv_;
+  std::vector<std::string> env_;
+  std::vector<char*> argv_pointers_;
+  std::vector<char*> env_pointers_;
+};
+
 // The path of a program the build made.
 std::string built_program(const std::string& name);
 

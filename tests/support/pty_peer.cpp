@@ -19,12 +19,8 @@
 #include "support/process.h"
 #include "support/wait.h"
 
-extern char** environ;
-
 namespace test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string read_proc(pid_t pid, const char* what) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
@@ -37,15 +33,6 @@ int status_of(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
   return -1;
-}
-
-[[noreturn]] void exec_program(const std::vector<char*>& argv, const std::vector<char*>& envp) {
-  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(argv[0], argv.data(), envp.data());
-  _exit(127);
 }
 
 }  // namespace
@@ -63,22 +50,7 @@ PtyPeer::PtyPeer(const PtyOptions& options) {
 }
 
 void PtyPeer::start(const PtyOptions& options) {
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (options.env.count(entry.substr(0, entry.find('='))) == 0) env_strings.push_back(entry);
-  }
-  for (const auto& [key, value] : options.env) env_strings.push_back(key + '=' += value);
-  std::vector<char*> envp;
-  envp.reserve(env_strings.size() + 1);
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = options.argv;
-  std::vector<char*> argv;
-  argv.reserve(argv_strings.size() + 1);
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
+  const ChildProgram program(options.argv, options.env);  // made before fork
   int pid_pipe[2];
   if (pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
@@ -93,22 +65,22 @@ void PtyPeer::start(const PtyOptions& options) {
       pid_t self = getpid();
       ssize_t ignored = write(pid_pipe[1], &self, sizeof self);
       (void)ignored;
-      exec_program(argv, envp);
+      program.exec();
     }
     // The shell: the program in a process group of its own, in the foreground, waited for.
     signal(SIGTTOU, SIG_IGN);
-    pid_t program = fork();
-    if (program == 0) {
+    pid_t job = fork();
+    if (job == 0) {
       setpgid(0, 0);
       tcsetpgrp(0, getpid());
-      exec_program(argv, envp);
+      program.exec();
     }
-    setpgid(program, program);
-    tcsetpgrp(0, program);
-    ssize_t ignored = write(pid_pipe[1], &program, sizeof program);
+    setpgid(job, job);
+    tcsetpgrp(0, job);
+    ssize_t ignored = write(pid_pipe[1], &job, sizeof job);
     (void)ignored;
     int status = 0;
-    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
     }
     _exit(status_of(status));
   }
@@ -172,14 +144,21 @@ std::string PtyPeer::output() const {
   return output_;
 }
 
-std::string PtyPeer::output_once_quiet(int quiet_ms) const {
-  std::size_t seen = std::string::npos;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+std::string PtyPeer::settled_output() {
+  // An application string, which no program under test writes and a terminal would ignore.
+  static constexpr std::string_view kMark = "\x1b_end of the test's wait\x1b\\";
+  std::size_t from = 0;
+  {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (output_.size() == seen) return output_;
-    seen = output_.size();
+    from = output_.size();
   }
+  // Written where the program writes, so that the terminal delivers it after all the rest.
+  if (write(slave_, kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size()) ||
+      !wait_for_output(kMark, from))
+    throw std::runtime_error("the terminal's output never came through to its end");
+  std::lock_guard<std::mutex> lock(mutex_);
+  output_.erase(output_.find(kMark, from), kMark.size());
+  return output_;
 }
 
 bool PtyPeer::wait_for_output(std::string_view text, std::size_t from, int timeout_ms) {

@@ -49,9 +49,11 @@ class PtyPeer {
 
   // Everything the program has written so far.
   std::string output() const;
-  // The same, once nothing more has come for `quiet_ms`: what was written just before has
-  // arrived.
-  std::string output_once_quiet(int quiet_ms = 20) const;
+  // The same, once all of it has arrived: the test writes a mark to the terminal after the last
+  // write and waits for the mark to come through. For when nothing writes any more (the program
+  // has ended or stopped, or the test's own writes are done) and the output is not held; throws
+  // when the mark does not come.
+  std::string settled_output();
   // Waits until the output holds `text` after its first `from` bytes.
   bool wait_for_output(std::string_view text, std::size_t from = 0, int timeout_ms = 10'000);
   // Waits until the program sits in a write to the terminal that cannot go on.

@@ -1,13 +1,10 @@
 #include "support/tmux.h"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace test {
 
@@ -76,12 +73,7 @@ std::string Tmux::capture(bool escapes) {
 
 bool Tmux::wait_for(const std::function<bool(const std::string&)>& seen, int timeout_ms,
                     bool escapes) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (seen(capture(escapes))) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return seen(capture(escapes));
+  return wait_until([&] { return seen(capture(escapes)); }, timeout_ms, 20);
 }
 
 bool Tmux::wait_for_text(const std::string& text, int timeout_ms) {
@@ -91,13 +83,15 @@ bool Tmux::wait_for_text(const std::string& text, int timeout_ms) {
 }
 
 std::optional<int> Tmux::wait_exit(int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  do {
-    std::string status = dir_.read("exit-status");
-    if (!status.empty() && status.back() == '\n') return std::stoi(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return std::nullopt;
+  std::string status;
+  if (!wait_until(
+          [&] {
+            status = dir_.read("exit-status");
+            return !status.empty() && status.back() == '\n';
+          },
+          timeout_ms, 20))
+    return std::nullopt;
+  return std::stoi(status);
 }
 
 }  // namespace test

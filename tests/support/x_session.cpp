@@ -13,55 +13,31 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <memory>
 
 #include "support/process.h"
 #include "support/wait.h"
-
-extern char** environ;
 
 namespace test {
 namespace {
 
 constexpr int kDisplayNumberFd = 3;  // where Xvfb writes the display number it took
 
-struct Command {
-  std::vector<std::string> argv;
-  std::vector<std::string> env;
-};
-
-// Everything exec needs is made before fork, so that the child only calls async-signal-safe
-// functions.
-Command command_of(const std::vector<std::string>& argv, const std::string& display,
-                   const std::map<std::string, std::string>& env,
-                   const std::vector<std::string>& unset_env) {
-  Command c;
-  c.argv = argv;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('='));
-    bool dropped = name == "DISPLAY" || env.count(name) > 0 ||
-                   std::find(unset_env.begin(), unset_env.end(), name) != unset_env.end();
-    if (!dropped) c.env.push_back(entry);
-  }
-  if (!display.empty()) c.env.push_back("DISPLAY=" + display);
-  for (const auto& [name, value] : env) c.env.push_back(name + '=' += value);
-  return c;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  p.reserve(strings.size() + 1);
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
+// The program with the display given, or none.
+std::unique_ptr<ChildProgram> program_on(const std::vector<std::string>& argv,
+                                         const std::string& display,
+                                         std::map<std::string, std::string> env,
+                                         std::vector<std::string> unset_env) {
+  if (display.empty())
+    unset_env.emplace_back("DISPLAY");
+  else
+    env["DISPLAY"] = display;
+  return std::make_unique<ChildProgram>(argv, env, unset_env);
 }
 
 // Starts a program in a session of its own, its standard streams on /dev/null; `pass_fd`, when
 // not -1, reaches it as kDisplayNumberFd.
-pid_t spawn(Command command, int pass_fd = -1) {
-  std::vector<char*> argv = pointers(command.argv);
-  std::vector<char*> envp = pointers(command.env);
+pid_t spawn(const ChildProgram& program, int pass_fd = -1) {
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
@@ -79,9 +55,7 @@ pid_t spawn(Command command, int pass_fd = -1) {
       else
         dup2(pass_fd, kDisplayNumberFd);
     }
-    signal(SIGPIPE, SIG_DFL);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    program.exec();
   }
   return pid;
 }
@@ -155,10 +129,10 @@ XSession::XSession(int width_px, int height_px) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   server_ =
-      spawn(command_of({"/usr/bin/Xvfb", "-displayfd", std::to_string(kDisplayNumberFd), "-screen",
-                        "0", std::to_string(width_px) + "x" + std::to_string(height_px) + "x24",
-                        "-nolisten", "tcp", "-noreset"},
-                       "", {}, {}),
+      spawn(*program_on({"/usr/bin/Xvfb", "-displayfd", std::to_string(kDisplayNumberFd), "-screen",
+                         "0", std::to_string(width_px) + "x" + std::to_string(height_px) + "x24",
+                         "-nolisten", "tcp", "-noreset"},
+                        "", {}, {}),
             fds[1]);
   close(fds[1]);
   std::string number = read_display_number(fds[0], 30'000);
@@ -187,7 +161,7 @@ XSession::~XSession() {
 pid_t XSession::launch(const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& env,
                        const std::vector<std::string>& unset_env) {
-  pid_t pid = spawn(command_of(argv, display_, env, unset_env));
+  pid_t pid = spawn(*program_on(argv, display_, env, unset_env));
   children_.push_back(pid);
   return pid;
 }
@@ -196,17 +170,13 @@ WindowArea XSession::focus_first_window(int timeout_ms) {
   Display* d = XOpenDisplay(display_.c_str());
   if (d == nullptr) return {};
   XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-  // The same window twice in a row, 20 ms apart: one a program opens only for a moment is passed
-  // by.
-  WindowArea found, before;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    found = first_window(d);
-    if (found.width > 0 && found.id == before.id) break;
-    before = found;
-    found = {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  WindowArea found;
+  wait_until(
+      [&] {
+        found = first_window(d);
+        return found.width > 0;
+      },
+      timeout_ms, 20);
   if (found.width > 0) {
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, found.x + found.width / 2,
                  found.y + found.height / 2);

@@ -49,6 +49,7 @@ class XSession {
                const std::vector<std::string>& unset_env = {});
   // Waits for a top-level window to be shown, puts the pointer over it and gives it the keyboard
   // focus (there is no window manager to do either). Returns its area, empty after timeout_ms.
+  // A window that a program opens only for a moment as it starts must be gone by then.
   WindowArea focus_first_window(int timeout_ms = 20'000);
   // A window manager started on the display (launch) has taken over the screen: false after
   // timeout_ms.

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace test {
 namespace {
@@ -89,8 +91,13 @@ XTerminal::XTerminal(Emulator emulator, const std::string& command)
   std::map<std::string, std::string> env = {{"HOME", home_.path().string()}, {"LANG", "C.UTF-8"}};
   // kitty draws with OpenGL; Xvfb has none in hardware.
   if (emulator == Emulator::kKitty) env["LIBGL_ALWAYS_SOFTWARE"] = "1";
-  x_.launch(argv_of(emulator, command, screen_session_), env, kOuterTerminalVariables);
-  window_ = x_.focus_first_window();
+  // The emulator runs its command once its own window is up; a window it opens for a moment as it
+  // starts (kitty does) is gone by then.
+  const std::string started = home_.file("started");
+  x_.launch(argv_of(emulator, ": > '" + started + "'; " + command, screen_session_), env,
+            kOuterTerminalVariables);
+  if (wait_until([&] { return std::filesystem::exists(started); }, 20'000))
+    window_ = x_.focus_first_window();
 }
 
 XTerminal::~XTerminal() {
