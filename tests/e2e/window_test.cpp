@@ -488,9 +488,9 @@ TEST(Window, WaysOut) {
       "cpoint-demo: the keyboard's input has ended: the window's display has gone\n";
   auto in_a_picture = [](WindowedProgram& p) {
     p.key("3");
-    ASSERT_TRUE(test::wait_until(
-        [&] { return std::filesystem::exists(p.dir().file("rec/0002.png")); }))
-        << "the picture did not come";
+    ASSERT_TRUE(test::wait_until([&] {
+      return std::filesystem::exists(p.dir().file("rec/0002.png"));
+    })) << "the picture did not come";
   };
   struct Case {
     const char* name;
