@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -24,6 +26,13 @@ namespace {
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "make_line_table: %s\n", message.c_str());
   std::exit(1);
+}
+
+// The same, the message in parts.
+[[noreturn]] void fail(std::initializer_list<std::string_view> parts) {
+  std::string message;
+  for (std::string_view part : parts) message += part;
+  fail(message);
 }
 
 std::string shell_word(const std::string& word) { return "'" + word + "'"; }
@@ -156,9 +165,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, section] : sections) {
     if (!section.has_lesson_lines || !section.watched_calls) continue;
     if (section.anchor.empty())
-      fail(object + ": calls of " + source + " in section " + name +
-           ", which holds none of its functions (compile it with "
-           "-fno-reorder-blocks-and-partition)");
+      fail({object, ": calls of ", source, " in section ", name,
+            ", which holds none of its functions (compile it with",
+            " -fno-reorder-blocks-and-partition)"});
     out << "extern \"C\" void lesson_anchor_" << placed.size() << "() __asm__(\"" << section.anchor
         << "\");\n";
     placed.emplace_back(name, &section);
@@ -173,14 +182,15 @@ int main(int argc, char** argv) {
       out << (n++ % 6 == 0 ? "\n   " : "") << " {" << offset << ", " << line << "},";
     out << "\n};\n";
   }
-  out << "\n}  // namespace\n\nconst char source_file[] = \"" << source << "\";\n"
-      << "const Code code[] = {\n";
+  out << "\nconst Code kCode[] = {\n";
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const Section& s = *placed[i].second;
     out << "    {lesson_anchor_" << i << ", " << s.anchor_offset << ", " << s.size << ", rows_" << i
-        << ", " << s.rows.size() << "},\n";
+        << "},\n";
   }
-  out << "};\nconst std::size_t code_count = " << placed.size() << ";\n\n"
+  out << "};\n\n}  // namespace\n\n"
+      << "const char* source_file() { return \"" << source << "\"; }\n"
+      << "std::span<const Code> code() { return kCode; }\n\n"
       << "}  // namespace observe::lesson\n";
 
   std::FILE* f = std::fopen(output.c_str(), "w");

@@ -17,11 +17,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,6 +31,13 @@ namespace {
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "mark_lesson_calls: %s\n", message.c_str());
   std::exit(1);
+}
+
+// The same, the message in parts.
+[[noreturn]] void fail(std::initializer_list<std::string_view> parts) {
+  std::string message;
+  for (std::string_view part : parts) message += part;
+  fail(message);
 }
 
 // Whether `line`, after its indentation, begins with `word`.
@@ -190,10 +199,9 @@ int main(int argc, char** argv) {
       const bool continued = i + 1 < lines.size() && begins(lines[i + 1], "to label ");
       const std::string whole = continued ? line + lines[i + 1] : line;
       const std::size_t dbg = whole.find(", !dbg !");
-      const unsigned long location =
-          dbg == std::string::npos ? 0 : node(whole.substr(dbg + 7, whole.find(',', dbg + 7)));
+      const unsigned long location = dbg == std::string::npos ? 0 : node(whole.substr(dbg + 7));
       if (!info.known(location))
-        fail(input + ": a watched call without line information (compile with -g): " + line);
+        fail({input, ": a watched call without line information (compile with -g): ", line});
       out << "  store volatile i32 " << info.lesson_line(location) << ", " << pointer
           << " @cpoint_lesson_call_line, align 4\n";
       ++marked;

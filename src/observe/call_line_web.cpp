@@ -19,7 +19,7 @@ int take_call_line() {
 }
 
 void write_line(platform::Recorder& recording, CallSite site) {
-  if (site != 0) recording.source_line(lesson::source_file, site);
+  if (site != 0) recording.source_line(lesson::source_file(), site);
 }
 
 }  // namespace observe

@@ -8,9 +8,8 @@
 namespace {
 
 const char* demonstration(void* function) {
-  for (std::size_t i = 0; i < observe::lesson::demonstration_count; ++i)
-    if (reinterpret_cast<void*>(observe::lesson::demonstrations[i].function) == function)
-      return observe::lesson::demonstrations[i].name;
+  for (const observe::lesson::Demonstration& d : observe::lesson::demonstrations())
+    if (reinterpret_cast<void*>(d.function) == function) return d.name;
   return nullptr;
 }
 
@@ -18,10 +17,12 @@ const char* demonstration(void* function) {
 
 extern "C" {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 void __cyg_profile_func_enter(void* function, void* /*call_site*/) {
   if (const char* name = demonstration(function)) observe::demonstration_begins(name);
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 void __cyg_profile_func_exit(void* function, void* /*call_site*/) {
   if (const char* name = demonstration(function)) observe::demonstration_ends(name);
 }

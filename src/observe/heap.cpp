@@ -29,23 +29,32 @@ void for_delete_array_nothrow(void*, nothrow) STANDS_IN_FOR(_ZdaPvRKSt9nothrow_t
 
 namespace {
 
+// What a recording is told is written out of the way of a call that records nothing.
+[[gnu::noinline, gnu::cold]] void write_made(platform::Recorder& recording, observe::CallSite site,
+                                             bool array, size_t bytes, void* block) {
+  observe::write_line(recording, site);
+  recording.created(array, bytes, block);
+}
+
+[[gnu::noinline, gnu::cold]] void write_released(platform::Recorder& recording,
+                                                 observe::CallSite site, bool array, void* block) {
+  observe::write_line(recording, site);
+  recording.released(array, block);
+}
+
 // A creation that failed is written too, with the null it gave; a new that throws made nothing
 // and writes nothing.
 void* made(observe::CallSite site, bool array, size_t bytes, void* block) {
-  if (platform::Recorder* recording = observe::recording()) {
-    observe::write_line(*recording, site);
-    recording->created(array, bytes, block);
-  }
+  if (platform::Recorder* recording = observe::recording())
+    write_made(*recording, site, array, bytes, block);
   return block;
 }
 
 // Written before the block goes back; a release of null gives nothing back and writes nothing.
 void releasing(observe::CallSite site, bool array, void* block) {
   if (block == nullptr) return;
-  if (platform::Recorder* recording = observe::recording()) {
-    observe::write_line(*recording, site);
-    recording->released(array, block);
-  }
+  if (platform::Recorder* recording = observe::recording())
+    write_released(*recording, site, array, block);
 }
 
 }  // namespace

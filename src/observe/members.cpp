@@ -3,7 +3,6 @@
 // in the lesson's compiled code), each stand-in writes what is called, on which object, with
 // which arguments, and calls the member itself, which no build renames.
 #include <cstdint>
-#include <initializer_list>
 #include <new>
 
 #include "cpoint.h"
@@ -45,21 +44,32 @@ namespace {
 
 constexpr const char* kClass = "cpoint";
 
+// What a recording is told is written out of the way of a call that records nothing, which
+// pays the test of recording() alone.
+template <typename... Args>
+[[gnu::noinline, gnu::cold]] void write_call(platform::Recorder& recording, observe::CallSite site,
+                                             const cpoint* self, const char* name, Args... args) {
+  observe::write_line(recording, site);
+  recording.member(kClass, self, name, {static_cast<int>(args)...});
+}
+
+[[gnu::noinline, gnu::cold]] void write_value(platform::Recorder& recording, observe::CallSite site,
+                                              const cpoint* self, const char* name, int value) {
+  observe::write_line(recording, site);
+  recording.member_value(kClass, self, name, value);
+}
+
 // A call is written before the member runs, so that the pixel `draw` puts comes after it.
-void called(observe::CallSite site, const cpoint* self, const char* name,
-            std::initializer_list<int> args = {}) {
-  if (platform::Recorder* recording = observe::recording()) {
-    observe::write_line(*recording, site);
-    recording->member(kClass, self, name, args);
-  }
+template <typename... Args>
+void called(observe::CallSite site, const cpoint* self, const char* name, Args... args) {
+  if (platform::Recorder* recording = observe::recording())
+    write_call(*recording, site, self, name, args...);
 }
 
 // A getter is written after it, with what it gave.
 int16_t gave(observe::CallSite site, const cpoint* self, const char* name, int16_t value) {
-  if (platform::Recorder* recording = observe::recording()) {
-    observe::write_line(*recording, site);
-    recording->member_value(kClass, self, name, value);
-  }
+  if (platform::Recorder* recording = observe::recording())
+    write_value(*recording, site, self, name, value);
   return value;
 }
 
@@ -71,12 +81,12 @@ Made for_make(cpoint* self) {
   MADE;
 }
 Made for_make_xy(cpoint* self, int16_t xx, int16_t yy) {
-  called(OBSERVE_CALL_SITE(), self, kClass, {xx, yy});
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy);
   ::new (static_cast<void*>(self)) cpoint(xx, yy);
   MADE;
 }
 Made for_make_xyc(cpoint* self, int16_t xx, int16_t yy, int16_t collor) {
-  called(OBSERVE_CALL_SITE(), self, kClass, {xx, yy, collor});
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy, collor);
   ::new (static_cast<void*>(self)) cpoint(xx, yy, collor);
   MADE;
 }
@@ -86,12 +96,12 @@ Made for_make_base(cpoint* self) {
   MADE;
 }
 Made for_make_base_xy(cpoint* self, int16_t xx, int16_t yy) {
-  called(OBSERVE_CALL_SITE(), self, kClass, {xx, yy});
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy);
   ::new (static_cast<void*>(self)) cpoint(xx, yy);
   MADE;
 }
 Made for_make_base_xyc(cpoint* self, int16_t xx, int16_t yy, int16_t collor) {
-  called(OBSERVE_CALL_SITE(), self, kClass, {xx, yy, collor});
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy, collor);
   ::new (static_cast<void*>(self)) cpoint(xx, yy, collor);
   MADE;
 }
@@ -101,7 +111,7 @@ void for_draw(cpoint* self) {
   self->draw();
 }
 void for_setxy(cpoint* self, int16_t xx, int16_t yy) {
-  called(OBSERVE_CALL_SITE(), self, "setxy", {xx, yy});
+  called(OBSERVE_CALL_SITE(), self, "setxy", xx, yy);
   self->setxy(xx, yy);
 }
 int16_t for_getx(const cpoint* self) {
@@ -111,7 +121,7 @@ int16_t for_gety(const cpoint* self) {
   return gave(OBSERVE_CALL_SITE(), self, "gety", self->gety());
 }
 void for_setcolor(cpoint* self, int16_t cl) {
-  called(OBSERVE_CALL_SITE(), self, "setcolor", {cl});
+  called(OBSERVE_CALL_SITE(), self, "setcolor", cl);
   self->setcolor(cl);
 }
 void for_swapxy(cpoint* self) {

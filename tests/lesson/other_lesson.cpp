@@ -17,7 +17,7 @@ void razom() {
   row[2].setxy(7, 9);
   row[2].swapxy();
   row[2].draw();
-  row[0].setcolor(row[2].getcolor() + 3);
+  row[0].setcolor(static_cast<std::int16_t>(row[2].getcolor() + 3));
   delete[] row;
 }
 
