@@ -1,5 +1,7 @@
 // A whole run: the real program started without a display and ended by 6 from standard input,
-// against a program that only opens the driver file, reads it and exits. Each is started with
+// against a program that only opens the driver file, reads it and exits; and items 1 to 5 then
+// 6, by the program and by the same program built without watching the lesson, taking turns,
+// with nothing recorded and recorded (each run into a new folder). Each is started with
 // posix_spawn, so that the harness's own pages are not copied for it, 40 times; the median from
 // the spawn to the end of the wait for its exit.
 #include <fcntl.h>
@@ -10,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "figures.h"
@@ -21,42 +25,69 @@ namespace {
 
 constexpr int kRuns = 40;
 
-double start_to_exit_ms(const std::string& program, const std::string& input) {
-  std::vector<double> ms;
-  for (int i = 0; i < kRuns; ++i) {
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, CPOINT_BUILD_DIR);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // no terminal: no display
-    std::vector<std::string> env = program_environment({"CPOINT_DISPLAY=none"});
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
+// One run from the spawn to the end of the wait for its exit; recorded into `record` unless it
+// is empty.
+double one_run_ms(const std::string& program, const std::string& input,
+                  const std::string& record = "") {
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, CPOINT_BUILD_DIR);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // no terminal: no display
+  std::vector<std::string> env = program_environment({"CPOINT_DISPLAY=none"});
+  if (!record.empty()) env.push_back("CPOINT_RECORD=" + record);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
 
-    const Clock::time_point start = Clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp.data()) != 0)
-      std::abort();
-    close(in[0]);
-    ssize_t n = write(in[1], input.data(), input.size());
-    (void)n;
-    close(in[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
+  const Clock::time_point start = Clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp.data()) != 0) std::abort();
+  close(in[0]);
+  ssize_t n = write(in[1], input.data(), input.size());
+  (void)n;
+  close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return ms;
+}
+
+double median(std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
   return ms[ms.size() / 2];
+}
+
+double start_to_exit_ms(const std::string& program, const std::string& input) {
+  std::vector<double> ms(kRuns);
+  for (double& m : ms) m = one_run_ms(program, input);
+  return median(ms);
+}
+
+// Items 1 to 5 then 6, by each program in turn; recorded, each run into a new folder.
+std::pair<double, double> items_ms(const std::string& one, const std::string& other, bool record) {
+  const std::string keys = "1x2x3x4x5x6";
+  std::vector<double> ms[2];
+  for (std::vector<double>& m : ms) m.reserve(kRuns);
+  std::string scratch = (std::filesystem::temp_directory_path() / "cpoint-runs-XXXXXX").string();
+  if (mkdtemp(scratch.data()) == nullptr) std::abort();
+  for (int i = 0; i < kRuns; ++i) {
+    for (int p = 0; p < 2; ++p) {
+      const std::string folder = scratch + "/" + std::to_string(i) + "-" + std::to_string(p);
+      ms[p].push_back(one_run_ms(p == 0 ? one : other, keys, record ? folder : ""));
+    }
+  }
+  std::filesystem::remove_all(scratch);
+  return {median(ms[0]), median(ms[1])};
 }
 
 }  // namespace
@@ -66,6 +97,13 @@ void process_figures(Table& table) {
       Row("start to exit by 6, the whole process, no display",
           {start_to_exit_ms(CPOINT_DEMO, "6"), "ms", 2})
           .against({start_to_exit_ms(OPEN_DRIVER_PEER, ""), "ms", 2, "only reads the driver"}));
+  for (bool record : {false, true}) {
+    const auto [watched, unwatched] = items_ms(CPOINT_DEMO, CPOINT_DEMO_UNWATCHED, record);
+    table.add(Row(std::string("items 1 to 5 then 6, whole process, ") +
+                      (record ? "recorded" : "not recorded"),
+                  {watched, "ms", 2})
+                  .against({unwatched, "ms", 2, "unwatched"}));
+  }
 }
 
 }  // namespace bench
