@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     bench::run_benchmarks();
     bench::frame_figures(table);
     bench::pixel_figures(table);
+    bench::watching_figures(table);
     bench::process_figures(table);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench: %s\n", e.what());

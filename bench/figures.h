@@ -17,8 +17,12 @@ void picture_figures(Table& table);
 void frame_figures(Table& table);
 // putpixel and drawlinia against single byte stores.
 void pixel_figures(Table& table);
-// The whole process, started and ended by 6, against a program that only reads the driver file.
+// The whole process, started and ended by 6, against a program that only reads the driver file;
+// items 1 to 5, watched and not.
 void process_figures(Table& table);
+// What watching the lesson costs a call of cpoint's members and a point on the heap, recorded and
+// not, beside the same calls unwatched.
+void watching_figures(Table& table);
 // The window on an X display of its own: key to frame presented, and a menu pass's processor
 // time, beside the same keys in the terminal.
 void window_figures(Table& table);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "lesson/lesson_trace.h"
 #include "platform/pc/messages.h"
 #include "support/png_file.h"
 #include "support/process.h"
@@ -760,7 +761,7 @@ std::vector<Attack> limits_and_streams() {
                     .statuses = {1},
                     .check =
                         [](Scene& s) {
-                          std::istringstream trace(s.dir().read("rec/trace.txt"));
+                          std::istringstream trace(test::pc_events(s.dir().read("rec/trace.txt")));
                           for (std::string line; std::getline(trace, line);)
                             EXPECT_TRUE(line.rfind("text ", 0) == 0 || line.rfind("key ", 0) == 0 ||
                                         line.rfind("error ", 0) == 0)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "lesson/lesson_trace.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -48,7 +49,7 @@ TEST(Install, TheInstalledProgramRunsFromAnyFolder) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     // Graphics mode started, so the driver was found, and the picture was drawn.
-    std::string trace = elsewhere.read(c.record_at + "/trace.txt");
+    std::string trace = test::pc_events(elsewhere.read(c.record_at + "/trace.txt"));
     EXPECT_NE(trace.find("key 51\ngraphics 640 480\nbkcolor 6\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("pixel 390 290 2\nkey 120\n"), std::string::npos) << trace;
   }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "lesson/lesson_trace.h"
 #include "platform/models/text/cp437.h"
 #include "platform/models/video/rgb.h"
 #include "platform/models/video/vga_raster.h"
@@ -646,7 +647,8 @@ TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
   ASSERT_TRUE(test::wait_until([&] { return run.keys_read() == 2; }));
   run.key("6");
   EXPECT_TRUE(run.ended_with("0")) << run.status() << run.err();
-  EXPECT_NE(run.dir().read("rec/trace.txt").find("key 51\ngraphics 640 480\n"), std::string::npos)
+  EXPECT_NE(test::pc_events(run.dir().read("rec/trace.txt")).find("key 51\ngraphics 640 480\n"),
+            std::string::npos)
       << "the driver was found";
 }
 

@@ -2,6 +2,7 @@
 // standard output, waits for a key and ends with status 1.
 #include <gtest/gtest.h>
 
+#include "lesson/lesson_trace.h"
 #include "platform/models/driver/driver_file.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -42,7 +43,7 @@ TEST(GraphFailure, ReportsTheLibrarysTextWaitsForAKeyAndEndsWithStatusOne) {
     EXPECT_EQ(r.out, "Graphics error: " + c.text + "\nPress any key to halt:");
     EXPECT_EQ(r.err, "");
     // The key at the prompt was read, and nothing was drawn: no background was set.
-    std::string trace = dir.read("rec/trace.txt");
+    std::string trace = test::pc_events(dir.read("rec/trace.txt"));
     EXPECT_NE(trace.find("key 51\nerror "), std::string::npos) << trace;
     EXPECT_TRUE(trace.ends_with("key 120\n")) << trace;
     EXPECT_EQ(trace.find("bkcolor"), std::string::npos) << trace;

@@ -17,6 +17,7 @@ PLANTED = [
     ('platform/models/keys/key_decoder.cpp', 'platform/models/driver/driver_file.h', 'sideways'),
     ('platform/pc/machine.cpp', 'platform/linux/terminal/signals.h', 'up'),
     ('demo.cpp', 'platform/pc/machine.h', 'into the platform from the program'),
+    ('observe/members.cpp', 'platform/linux/terminal/terminal.h', 'up from the observation'),
 ]
 
 

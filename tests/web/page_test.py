@@ -5,7 +5,7 @@ sizes a class meets it (phones, a tablet, a projector), its keys on the screen, 
 way in and out, full screen, the page in one file from disk, what the server sends, its
 accessibility, its two languages, and a long session that stays the same size.
 
-usage: page_test.py PAGE_FOLDER MAIN_SCREEN_PICTURES_TOOL AXE_CORE_SCRIPT
+usage: page_test.py PAGE_FOLDER MAIN_SCREEN_PICTURES_TOOL AXE_CORE_SCRIPT NATIVE_PROGRAM
 """
 import base64
 import gzip
@@ -29,7 +29,7 @@ from selenium.webdriver.common.keys import Keys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import page_server  # noqa: E402
 
-PAGE_FOLDER, PICTURES_TOOL, AXE_CORE = sys.argv[1], sys.argv[2], sys.argv[3]
+PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, NATIVE_PROGRAM = sys.argv[1:5]
 TEXT_SIZE, CANVAS_SIZE = (720, 400), (720, 480)
 BLACK, BROWN, GREEN, RED, MAGENTA = (0, 0, 0), (170, 85, 0), (0, 170, 0), (170, 0, 0), (170, 0, 170)
 
@@ -191,6 +191,27 @@ class Canvas:
                 if not (left <= x < left + width and top <= y < top + height):
                     found.add(self.at(x, y))
         return found
+
+
+def lesson_events(trace):
+    """A trace as two builds of the program can agree on it: each address named by the order it
+    first appears in in its demonstration, the getters of one line in one order (each compiler
+    has its own), and the bytes of an array of pointers left out (a pointer is four bytes on the
+    page, eight natively)."""
+    events, names, getters = [], {}, []
+    for line in trace.splitlines() + ['']:
+        words = line.split()
+        if words[:1] == ['begin']:
+            names = {}
+        words = [names.setdefault(w, f'@{len(names)}') if w.startswith('0x') else w for w in words]
+        if words[:1] == ['new[]']:
+            words[1] = 'BYTES'
+        if words[:1] == ['cpoint'] and words[3:4] == ['=']:
+            getters.append(' '.join(words))
+            continue
+        events += sorted(getters) + ([' '.join(words)] if words else [])
+        getters = []
+    return events
 
 
 def read_ppm(path):
@@ -409,6 +430,31 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.trace(), ['text 80 25'])
         self.press('6', 1)
         self.assertEqual(self.wait_for_status(), 0)
+
+    def test_the_recording_tells_where_each_point_lives_as_the_native_program_does(self):
+        self.open()
+        # The page takes the trace out of its file as it reads it: the test keeps all it takes.
+        self.browser.execute_script("""
+            window.wholeTrace = '';
+            const take = run.takeRecording.bind(run);
+            run.takeRecording = () => { const t = take(); window.wholeTrace += t.trace; return t; };""")
+        for waits, key in enumerate('1x2x3x4x5x', start=2):
+            self.press(key, waits)
+        page = self.browser.execute_script('return window.wholeTrace')
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(os.path.join(os.path.dirname(NATIVE_PROGRAM), 'EGAVGA.BGI'), folder)
+            recording = os.path.join(folder, 'rec')
+            subprocess.run([NATIVE_PROGRAM], cwd=folder, input=b'1x2x3x4x5x', capture_output=True,
+                           env=dict(os.environ, CPOINT_DISPLAY='none', CPOINT_RECORD=recording))
+            with open(os.path.join(recording, 'trace.txt'), encoding='utf-8') as f:
+                native = f.read()
+        kinds = {line.split()[0] for line in page.splitlines()}
+        self.assertLessEqual({'begin', 'end', 'line', 'new', 'new[]', 'delete', 'delete[]', 'cpoint'},
+                             kinds)
+        self.assertIn('\nnew[] 40 0x', page)  # ten pointers of four bytes
+        # The page's trace is kept from the first key on.
+        native = native[native.index('key 49'):]
+        self.assertEqual(lesson_events(page), lesson_events(native))
 
     # --- The page where a class meets it.
 

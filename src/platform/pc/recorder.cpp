@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -104,6 +106,48 @@ Recorder::~Recorder() {
 
 void Recorder::flush() {
   if (complete() && std::fflush(trace_) != 0) failed("trace.txt", errno);
+}
+
+void Recorder::source_line(const char* file, int number) {
+  if (number == line_number_ && line_file_ != nullptr && std::strcmp(file, line_file_) == 0) return;
+  line_file_ = file;
+  line_number_ = number;
+  line("line %s %d\n", file, number);
+}
+
+void Recorder::created(bool array, std::size_t bytes, const void* address) {
+  line("%s %zu 0x%" PRIxPTR "\n", array ? "new[]" : "new", bytes,
+       reinterpret_cast<std::uintptr_t>(address));
+}
+
+void Recorder::released(bool array, const void* address) {
+  line("%s 0x%" PRIxPTR "\n", array ? "delete[]" : "delete",
+       reinterpret_cast<std::uintptr_t>(address));
+}
+
+void Recorder::member(const char* class_name, const void* object, const char* name,
+                      std::initializer_list<int> args) {
+  char values[96] = "";
+  std::size_t used = 0;
+  for (int value : args) {
+    int n = std::snprintf(values + used, sizeof values - used, " %d", value);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof values - used) break;
+    used += static_cast<std::size_t>(n);
+  }
+  line("%s 0x%" PRIxPTR " %s%s\n", class_name, reinterpret_cast<std::uintptr_t>(object), name,
+       values);
+}
+
+void Recorder::member_value(const char* class_name, const void* object, const char* name,
+                            int value) {
+  line("%s 0x%" PRIxPTR " %s = %d\n", class_name, reinterpret_cast<std::uintptr_t>(object), name,
+       value);
+}
+
+void Recorder::begin(const char* function) {
+  line_file_ = nullptr;
+  line_number_ = 0;
+  line("begin %s\n", function);
 }
 
 void Recorder::failed(const std::string& name, int error) {

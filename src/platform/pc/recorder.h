@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,27 @@ class Recorder {
   void pixel(int x, int y, int color) { line("pixel %d %d %d\n", x, y, color); }
   void key(int code) { line("key %d\n", code); }
   void error(int code) { line("error %d\n", code); }
+
+  // What the program does with its objects, as the lesson's observation sees it from outside
+  // the lesson's code. Addresses are the running program's own.
+  //
+  // "line FILE N": the line of the lesson's source that makes the events after it, written only
+  // when it is not the line written last, so that every event of the trace has a known line.
+  void source_line(const char* file, int number);
+  // "new BYTES ADDRESS" (or "new[]"): a creation on the heap, 0x0 when it failed.
+  void created(bool array, std::size_t bytes, const void* address);
+  // "delete ADDRESS" (or "delete[]"): a release, written while the address is still the block's.
+  void released(bool array, const void* address);
+  // "CLASS ADDRESS MEMBER ARGS...": a member called on the object at ADDRESS (the class's name as
+  // MEMBER for a constructor).
+  void member(const char* class_name, const void* object, const char* name,
+              std::initializer_list<int> args = {});
+  // "CLASS ADDRESS MEMBER = VALUE": a member that gave a value back.
+  void member_value(const char* class_name, const void* object, const char* name, int value);
+  // "begin FUNCTION" and "end FUNCTION": where a demonstration starts and ends. A demonstration's
+  // first event always has its line after "begin": its part of the trace can be read alone.
+  void begin(const char* function);
+  void end(const char* function) { line("end %s\n", function); }
 
   void snapshot(const TextScreen& screen);
   void snapshot(const Framebuffer& framebuffer);
@@ -59,6 +82,9 @@ class Recorder {
   std::FILE* trace_;
   int snapshots_ = 0;
   std::string failure_;
+  // The source line written last; none at the start and after "begin".
+  const char* line_file_ = nullptr;
+  int line_number_ = 0;
 };
 
 }  // namespace platform

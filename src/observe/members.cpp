@@ -1,0 +1,133 @@
+// Every member of cpoint as the lesson calls it. The build sends the lesson's calls here (and
+// only the lesson's: natively a link of the lesson's object alone, on the web page a renaming
+// in the lesson's compiled code), each stand-in writes what is called, on which object, with
+// which arguments, and calls the member itself, which no build renames.
+#include <cstdint>
+#include <new>
+
+#include "cpoint.h"
+#include "observe/observe.h"
+
+// The stand-in for a function is __wrap_ and the function's symbol.
+#define STANDS_IN_FOR(symbol) __asm__("__wrap_" #symbol)
+
+// A constructor gives its object back on WebAssembly, and nothing on x86-64.
+#if defined(__wasm__)
+using Made = cpoint*;
+#define MADE return self
+#else
+using Made = void;
+#define MADE return
+#endif
+
+using std::int16_t;
+
+extern "C" {
+// The complete object's constructors (C1), which the lesson calls for its objects, and the base
+// object's (C2), which a class made from cpoint would call; for cpoint they are one.
+Made for_make(cpoint*) STANDS_IN_FOR(_ZN6cpointC1Ev);
+Made for_make_xy(cpoint*, int16_t, int16_t) STANDS_IN_FOR(_ZN6cpointC1Ess);
+Made for_make_xyc(cpoint*, int16_t, int16_t, int16_t) STANDS_IN_FOR(_ZN6cpointC1Esss);
+Made for_make_base(cpoint*) STANDS_IN_FOR(_ZN6cpointC2Ev);
+Made for_make_base_xy(cpoint*, int16_t, int16_t) STANDS_IN_FOR(_ZN6cpointC2Ess);
+Made for_make_base_xyc(cpoint*, int16_t, int16_t, int16_t) STANDS_IN_FOR(_ZN6cpointC2Esss);
+void for_draw(cpoint*) STANDS_IN_FOR(_ZN6cpoint4drawEv);
+void for_setxy(cpoint*, int16_t, int16_t) STANDS_IN_FOR(_ZN6cpoint5setxyEss);
+int16_t for_getx(const cpoint*) STANDS_IN_FOR(_ZNK6cpoint4getxEv);
+int16_t for_gety(const cpoint*) STANDS_IN_FOR(_ZNK6cpoint4getyEv);
+void for_setcolor(cpoint*, int16_t) STANDS_IN_FOR(_ZN6cpoint8setcolorEs);
+void for_swapxy(cpoint*) STANDS_IN_FOR(_ZN6cpoint6swapxyEv);
+int16_t for_getcolor(const cpoint*) STANDS_IN_FOR(_ZNK6cpoint8getcolorEv);
+}
+
+namespace {
+
+constexpr const char* kClass = "cpoint";
+
+// What a recording is told is written out of the way of a call that records nothing, which
+// pays the test of recording() alone.
+template <typename... Args>
+[[gnu::noinline, gnu::cold]] void write_call(platform::Recorder& recording, observe::CallSite site,
+                                             const cpoint* self, const char* name, Args... args) {
+  observe::write_line(recording, site);
+  recording.member(kClass, self, name, {static_cast<int>(args)...});
+}
+
+[[gnu::noinline, gnu::cold]] void write_value(platform::Recorder& recording, observe::CallSite site,
+                                              const cpoint* self, const char* name, int value) {
+  observe::write_line(recording, site);
+  recording.member_value(kClass, self, name, value);
+}
+
+// A call is written before the member runs, so that the pixel `draw` puts comes after it.
+template <typename... Args>
+void called(observe::CallSite site, const cpoint* self, const char* name, Args... args) {
+  if (platform::Recorder* recording = observe::recording())
+    write_call(*recording, site, self, name, args...);
+}
+
+// A getter is written after it, with what it gave.
+int16_t gave(observe::CallSite site, const cpoint* self, const char* name, int16_t value) {
+  if (platform::Recorder* recording = observe::recording())
+    write_value(*recording, site, self, name, value);
+  return value;
+}
+
+}  // namespace
+
+Made for_make(cpoint* self) {
+  called(OBSERVE_CALL_SITE(), self, kClass);
+  ::new (static_cast<void*>(self)) cpoint();
+  MADE;
+}
+Made for_make_xy(cpoint* self, int16_t xx, int16_t yy) {
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy);
+  ::new (static_cast<void*>(self)) cpoint(xx, yy);
+  MADE;
+}
+Made for_make_xyc(cpoint* self, int16_t xx, int16_t yy, int16_t collor) {
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy, collor);
+  ::new (static_cast<void*>(self)) cpoint(xx, yy, collor);
+  MADE;
+}
+Made for_make_base(cpoint* self) {
+  called(OBSERVE_CALL_SITE(), self, kClass);
+  ::new (static_cast<void*>(self)) cpoint();
+  MADE;
+}
+Made for_make_base_xy(cpoint* self, int16_t xx, int16_t yy) {
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy);
+  ::new (static_cast<void*>(self)) cpoint(xx, yy);
+  MADE;
+}
+Made for_make_base_xyc(cpoint* self, int16_t xx, int16_t yy, int16_t collor) {
+  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy, collor);
+  ::new (static_cast<void*>(self)) cpoint(xx, yy, collor);
+  MADE;
+}
+
+void for_draw(cpoint* self) {
+  called(OBSERVE_CALL_SITE(), self, "draw");
+  self->draw();
+}
+void for_setxy(cpoint* self, int16_t xx, int16_t yy) {
+  called(OBSERVE_CALL_SITE(), self, "setxy", xx, yy);
+  self->setxy(xx, yy);
+}
+int16_t for_getx(const cpoint* self) {
+  return gave(OBSERVE_CALL_SITE(), self, "getx", self->getx());
+}
+int16_t for_gety(const cpoint* self) {
+  return gave(OBSERVE_CALL_SITE(), self, "gety", self->gety());
+}
+void for_setcolor(cpoint* self, int16_t cl) {
+  called(OBSERVE_CALL_SITE(), self, "setcolor", cl);
+  self->setcolor(cl);
+}
+void for_swapxy(cpoint* self) {
+  called(OBSERVE_CALL_SITE(), self, "swapxy");
+  self->swapxy();
+}
+int16_t for_getcolor(const cpoint* self) {
+  return gave(OBSERVE_CALL_SITE(), self, "getcolor", self->getcolor());
+}

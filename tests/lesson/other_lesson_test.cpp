@@ -1,0 +1,123 @@
+// The observation reads the running program, not a script of the demonstration program: another
+// lesson (other_lesson.cpp: a heap array of objects, two points in a structure, another order
+// of calls), built against the same observation, gets its own trace, every address and line
+// right.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lesson/lesson_trace.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The number of the first line of the file that holds `text`.
+int line_holding(const std::string& text) {
+  std::ifstream in(OTHER_LESSON_SOURCE);
+  int n = 1;
+  for (std::string line; std::getline(in, line); ++n)
+    if (line.find(text) != std::string::npos) return n;
+  ADD_FAILURE() << "no line holds " << text;
+  return 0;
+}
+
+// Whether `actual` is the line `expected` says. In `expected`, "{A}" stands for an address seen
+// first there, "{A+6}" for 6 bytes after it; "line @TEXT" for the line of the file holding TEXT.
+bool matches(const std::string& expected, const std::string& actual,
+             std::map<std::string, std::uintptr_t>& addresses) {
+  std::string wanted = expected;
+  if (std::size_t at = wanted.find(" @"); wanted.rfind("line ", 0) == 0 && at != std::string::npos)
+    wanted = wanted.substr(0, at) + " " + std::to_string(line_holding(wanted.substr(at + 2)));
+  const std::vector<std::string> want = test::words_of(wanted), got = test::words_of(actual);
+  if (want.size() != got.size()) return false;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i].front() != '{') {
+      if (want[i] != got[i]) return false;
+      continue;
+    }
+    if (got[i].rfind("0x", 0) != 0) return false;
+    const std::uintptr_t address = std::stoull(got[i], nullptr, 16);
+    const std::string inside = want[i].substr(1, want[i].size() - 2);
+    const std::size_t plus = inside.find('+');
+    const std::string name = inside.substr(0, plus);
+    const std::uintptr_t offset = plus == std::string::npos ? 0 : std::stoul(inside.substr(plus));
+    if (addresses.count(name) == 0) addresses[name] = address - offset;
+    if (addresses[name] + offset != address) return false;
+  }
+  return true;
+}
+
+TEST(OtherLesson, GetsATraceOfItsOwn) {
+  test::TempDir dir;
+  dir.put_driver_file();
+  test::ProcessOptions options;
+  options.argv = {OTHER_LESSON_PROGRAM};
+  options.cwd = dir.path();
+  options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
+  test::ProcessResult r = test::run_process(options);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string trace = dir.read("rec/trace.txt");
+
+  const std::vector<std::string> expected = {
+      "text 80 25",
+      "graphics 640 480",
+      // Two points in an automatic structure, side by side; the second's colour to the first.
+      "begin para",
+      "line other_lesson.cpp @pair_of_points two{",
+      "cpoint {A} cpoint 1 2",
+      "cpoint {A+6} cpoint 3 4 5",
+      "line other_lesson.cpp @two.far.draw();",
+      "cpoint {A+6} draw",
+      "pixel 3 4 5",
+      "line other_lesson.cpp @two.near.setcolor(",
+      "cpoint {A+6} getcolor = 5",
+      "cpoint {A} setcolor 5",
+      "line other_lesson.cpp @two.near.draw();",
+      "cpoint {A} draw",
+      "pixel 1 2 5",
+      "end para",
+      // Three points in one heap array: one new[], three constructors, the last point mirrored.
+      "begin razom",
+      "line other_lesson.cpp @new cpoint[3]",
+      "new[] 18 {B}",
+      "cpoint {B} cpoint",
+      "cpoint {B+6} cpoint",
+      "cpoint {B+12} cpoint",
+      "line other_lesson.cpp @row[2].setxy(7, 9);",
+      "cpoint {B+12} setxy 7 9",
+      "line other_lesson.cpp @row[2].swapxy();",
+      "cpoint {B+12} swapxy",
+      "line other_lesson.cpp @row[2].draw();",
+      "cpoint {B+12} draw",
+      "pixel 9 7 0",
+      "line other_lesson.cpp @row[0].setcolor(",
+      "cpoint {B+12} getcolor = 0",
+      "cpoint {B} setcolor 3",
+      "line other_lesson.cpp @delete[] row;",
+      "delete[] {B}",
+      "end razom",
+      // A point of main's own, outside any demonstration.
+      "line other_lesson.cpp @cpoint last(",
+      "cpoint {C} cpoint 30 40 2",
+      "line other_lesson.cpp @last.draw();",
+      "cpoint {C} draw",
+      "pixel 30 40 2",
+      "text 80 25",
+  };
+  std::istringstream in(trace);
+  std::vector<std::string> actual;
+  for (std::string line; std::getline(in, line);) actual.push_back(line);
+  ASSERT_EQ(actual.size(), expected.size()) << trace;
+  std::map<std::string, std::uintptr_t> addresses;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(matches(expected[i], actual[i], addresses))
+        << "line " << i + 1 << ": \"" << actual[i] << "\", expected \"" << expected[i] << "\"";
+}
+
+}  // namespace
