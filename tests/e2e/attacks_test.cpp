@@ -5,9 +5,11 @@
 // status it should, the terminal's modes as they were before, its normal screen in its normal
 // colours, and no data lost or written where it should not be.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -890,5 +892,67 @@ TEST_P(Attacks, EndsAsItShouldAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Attacks, testing::ValuesIn(all_attacks()),
                          [](const auto& info) { return info.param.name; });
+
+// ---- A continue storm while 6 ends the program ------------------------------------------------
+
+// A process's descriptor: signals sent through it can reach no other process, even once it has
+// ended and its number has been given to another.
+class PidFd {
+ public:
+  explicit PidFd(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  ~PidFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PidFd(const PidFd&) = delete;
+  PidFd& operator=(const PidFd&) = delete;
+  bool valid() const { return fd_ >= 0; }
+  bool ended() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+  void send(int sig) const { syscall(SYS_pidfd_send_signal, fd_, sig, nullptr, 0); }
+
+ private:
+  int fd_;
+};
+
+// A continue takes the terminal again after a stop; while 6 ends the program, one that comes after
+// the modes were given back must not take it from the shell. Each run types 6 and sends SIGCONT
+// without a pause until the program has gone, so that one lands on every step of the way out;
+// every run must leave the modes as they were.
+TEST(AttacksAtTheEnd, ContinueStormWhileSixEndsTheProgram) {
+  constexpr int kRuns = 100;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  test::TempDir dir;
+  dir.put_driver_file();
+  std::vector<int> left_raw;  // the runs that left the terminal in other modes
+  std::string first_modes;
+  for (int run = 0; run < kRuns; ++run) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << run << " runs in time";
+    test::PtyOptions options;
+    options.argv = {kProgram};
+    options.env = {{"CPOINT_GRAPHICS", "blocks"}, {"TERM", kPtyTerm}};
+    options.cwd = dir.path();
+    test::PtyPeer peer(options);
+    ASSERT_TRUE(peer.wait_for_output("Exit")) << "run " << run;
+    PidFd program(peer.pid());
+    ASSERT_TRUE(program.valid()) << strerror(errno);
+    peer.type("6");
+    for (std::uint64_t sent = 1; !program.ended(); ++sent) {
+      program.send(SIGCONT);
+      if (sent % 1024 == 0)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "run " << run << " did not end";
+    }
+    ASSERT_EQ(peer.wait_exit(), std::optional<int>(0)) << "run " << run;
+    std::string modes = modes_only(peer.modes());
+    if (modes != modes_only(peer.modes_at_start())) {
+      left_raw.push_back(run);
+      if (first_modes.empty()) first_modes = modes;
+    }
+  }
+  EXPECT_TRUE(left_raw.empty()) << left_raw.size() << " of " << kRuns
+                                << " runs left other modes, the first:\n"
+                                << first_modes;
+}
 
 }  // namespace
