@@ -514,6 +514,51 @@ std::vector<Attack> the_report_stays() {
   };
 }
 
+// ---- The graphics error report lost ----------------------------------------------------------
+
+// Standard output on a full disk: the report is lost, and standard error says so, once.
+std::vector<Attack> the_report_lost() {
+  auto on_a_full_disk = [](Scene& s, Launch& launch) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    fs::create_directory(s.file("full"));
+    ASSERT_EQ(mount("tmpfs", s.file("full").c_str(), "tmpfs", 0, "size=4k"), 0) << strerror(errno);
+    s.undo_afterwards([path = s.file("full")] { umount(path.c_str()); });
+    std::ofstream(s.file("full/filler")) << std::string(64 * 1024, 'x');  // as much as fits
+    launch.redirections = "> full/out.txt 2> err.txt";
+  };
+  auto into_dev_full = [](Scene&, Launch& launch) {
+    launch.redirections = "> /dev/full 2> err.txt";
+  };
+  std::vector<Attack> rows;
+  for (auto [name, redirect] : {std::pair{"report_to_a_file_on_a_full_disk", +on_a_full_disk},
+                                std::pair{"report_to_dev_full", +into_dev_full}}) {
+    rows.push_back({.name = name,
+                    .prepare =
+                        [redirect](Scene& s, Launch& launch) {
+                          without_driver(s, launch);
+                          redirect(s, launch);
+                        },
+                    .attack =
+                        [](Scene& s) {
+                          at_main_screen(s);
+                          s.type("3");
+                          ASSERT_TRUE(test::wait_until([&] { return !err_of(s).empty(); }));
+                          s.type("x");
+                        },
+                    .statuses = {1},
+                    .check =
+                        [](Scene& s) {
+                          std::string err = err_of(s);
+                          expect_one_clean_line(err);
+                          EXPECT_NE(err.find("standard output could not be written (No space "
+                                             "left on device)"),
+                                    std::string::npos)
+                              << err;
+                        }});
+  }
+  return rows;
+}
+
 // ---- The recording folder ---------------------------------------------------------------------
 
 // A file that must never be written through the recording.
@@ -864,9 +909,9 @@ std::vector<Attack> hostile_values() {
 
 std::vector<Attack> all_attacks() {
   std::vector<Attack> all;
-  for (auto part :
-       {every_ending_signal(), a_terminal_that_stopped_reading(), stops(), the_report_stays(),
-        recording_folder_attacks(), limits_and_streams(), sizes_and_stack(), hostile_values()})
+  for (auto part : {every_ending_signal(), a_terminal_that_stopped_reading(), stops(),
+                    the_report_stays(), the_report_lost(), recording_folder_attacks(),
+                    limits_and_streams(), sizes_and_stack(), hostile_values()})
     all.insert(all.end(), part.begin(), part.end());
   all.push_back(a_full_disk());
   return all;

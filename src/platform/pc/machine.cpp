@@ -1,7 +1,9 @@
 #include "platform/pc/machine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/pc/boot.h"
@@ -65,8 +67,22 @@ void Machine::present() {
   }
 }
 
+void Machine::flush_standard_output() {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return;
+  std::clearerr(stdout);
+  if (!output_failure_.empty()) return;
+  output_failure_ = "what the program printed is lost: standard output could not be written";
+  // A write that failed earlier, when the buffer filled, has left no reason behind.
+  if (!flushed && error != 0) output_failure_ += std::string(" (") + std::strerror(error) + ")";
+  messages::report(output_failure_);
+  if (stderr_on_display_) on_display([](Display& d) { d.drawn_over(); });
+}
+
 std::uint8_t Machine::read_key() {
-  std::fflush(stdout);  // a prompt without a line end shows before the wait
+  flush_standard_output();  // a prompt without a line end shows before the wait
   present();
   if (recorder_) {
     bool was_complete = recorder_->complete();
@@ -129,11 +145,13 @@ void Machine::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   if (recorder_) recorder_->flush();
+  flush_standard_output();
   on_display([this](Display& d) { d.shutdown(screen_); });
   console_out_.reset();  // standard output given back
   // A report on the terminal was drawn over by the next screen; this one stays.
   if (recorder_ && !recorder_->complete() && stderr_on_display_)
     messages::report("the recording stopped short: " + recorder_->failure());
+  if (!output_failure_.empty() && stderr_on_display_) messages::report(output_failure_);
 }
 
 }  // namespace platform

@@ -86,6 +86,9 @@ class Machine {
   static inline Machine* instance_ = nullptr;  // the one PC of this process
 
   void present();
+  // Writes what the program printed to standard output. What cannot be written (a full disk, a
+  // device that fails) is lost: that is said once on standard error.
+  void flush_standard_output();
   [[noreturn]] void end_of_input();
   // Runs a call of the display, which needs memory of its own; without it, what the call would
   // have shown is not shown, and the program goes on.
@@ -104,6 +107,7 @@ class Machine {
   GraphicsLibraryState graphics_library_;
   std::unique_ptr<ConsoleStream> console_out_;  // standard output, while it is the console
   bool stderr_on_display_;                      // standard error is the screen the display shows
+  std::string output_failure_;                  // why standard output could not be written
   bool shut_down_ = false;
 };
 
