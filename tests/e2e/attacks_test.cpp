@@ -518,23 +518,25 @@ std::vector<Attack> the_report_stays() {
 
 // Standard output on a full disk: the report is lost, and standard error says so, once.
 std::vector<Attack> the_report_lost() {
-  auto on_a_full_disk = [](Scene& s, Launch& launch) {
+  using Prepare = std::function<void(Scene&, Launch&)>;
+  const Prepare on_a_full_disk = [](Scene& s, Launch& launch) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
     fs::create_directory(s.file("full"));
     ASSERT_EQ(mount("tmpfs", s.file("full").c_str(), "tmpfs", 0, "size=4k"), 0) << strerror(errno);
     s.undo_afterwards([path = s.file("full")] { umount(path.c_str()); });
-    std::ofstream(s.file("full/filler")) << std::string(64 * 1024, 'x');  // as much as fits
+    constexpr std::size_t kMoreThanFits = 65536;
+    std::ofstream(s.file("full/filler")) << std::string(kMoreThanFits, 'x');
     launch.redirections = "> full/out.txt 2> err.txt";
   };
-  auto into_dev_full = [](Scene&, Launch& launch) {
+  const Prepare into_dev_full = [](Scene&, Launch& launch) {
     launch.redirections = "> /dev/full 2> err.txt";
   };
   std::vector<Attack> rows;
-  for (auto [name, redirect] : {std::pair{"report_to_a_file_on_a_full_disk", +on_a_full_disk},
-                                std::pair{"report_to_dev_full", +into_dev_full}}) {
+  for (const auto& [name, redirect] : {std::pair{"report_to_a_file_on_a_full_disk", on_a_full_disk},
+                                       std::pair{"report_to_dev_full", into_dev_full}}) {
     rows.push_back({.name = name,
                     .prepare =
-                        [redirect](Scene& s, Launch& launch) {
+                        [redirect = redirect](Scene& s, Launch& launch) {
                           without_driver(s, launch);
                           redirect(s, launch);
                         },
