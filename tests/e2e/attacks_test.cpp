@@ -866,6 +866,89 @@ std::vector<Attack> sizes_and_stack() {
   return rows;
 }
 
+// ---- The terminal's terminfo entry ------------------------------------------------------------
+
+// The system's own entry for a kind of terminal, as its file holds it.
+std::string system_entry(const std::string& term) {
+  for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+    std::string path = std::string(folder) + "/" + term[0] + "/" + term;
+    if (fs::is_regular_file(path)) return read_file(path);
+  }
+  return "";
+}
+
+// What is planted where an entry should be is passed over at once, never opened to wait on it:
+// the entry found after it is used (its 256 colours, which a name of no family would not get).
+// A hard-copy terminal is refused.
+std::vector<Attack> terminfo_entries() {
+  const std::string name = "cpoint-term";
+  auto plant = [name](const std::string& where, const std::string& what) {
+    return [=](Scene& s, Launch& launch) {
+      std::string entry = system_entry("xterm-256color");
+      ASSERT_FALSE(entry.empty()) << "the system describes no xterm-256color";
+      fs::create_directories(s.file("dirs/c"));
+      s.dir().write("dirs/c/" + name, entry);
+      std::string planted = s.file(where + "/" + name);
+      fs::create_directories(fs::path(planted).parent_path());
+      if (what == "fifo") {
+        ASSERT_EQ(mkfifo(planted.c_str(), 0644), 0);
+      }
+      if (what == "tty") fs::create_symlink("/dev/tty", planted);
+      launch.env["TERM"] = name;
+      launch.env["TERMINFO"] = s.file("terminfo");
+      launch.env["HOME"] = s.file("home");
+      launch.env["TERMINFO_DIRS"] = s.file("first") + ":" + s.file("dirs");
+    };
+  };
+  auto starts_with_its_entry = [](Scene& s) {
+    at_main_screen(s);
+    s.type("6");
+  };
+  auto in_256_colours = [](Scene& s) {
+    EXPECT_NE(static_cast<PtyScene&>(s).peer().output().find("\x1b[0;38;5;"), std::string::npos);
+  };
+  std::vector<Attack> rows;
+  const std::pair<const char*, const char*> places[] = {
+      {"under_TERMINFO", "terminfo/c"},
+      {"under_TERMINFO_by_hex_code", "terminfo/63"},
+      {"under_home", "home/.terminfo/c"},
+      {"in_the_first_of_TERMINFO_DIRS", "first/c"}};
+  for (const char* what : {"fifo", "tty"}) {
+    for (auto [where, folder] : places) {
+      rows.push_back({.name = std::string("entry_a_") + what + "_" + where,
+                      .terminal = Terminal::pty,
+                      .prepare = plant(folder, what),
+                      .attack = starts_with_its_entry,
+                      .statuses = {0},
+                      .check = in_256_colours});
+    }
+  }
+  rows.push_back(
+      {.name = "entry_of_a_hard_copy_terminal",
+       .prepare =
+           [](Scene& s, Launch& launch) {
+             std::string entry = system_entry("xterm-256color");
+             ASSERT_GT(entry.size(), 12u);
+             // Its flags follow the header and the names; hc is the eighth.
+             std::size_t names =
+                 static_cast<std::uint8_t>(entry[2]) | static_cast<std::uint8_t>(entry[3]) << 8;
+             entry[12 + names + 7] = 1;
+             fs::create_directories(s.file("terminfo/c"));
+             s.dir().write("terminfo/c/cpoint-paper", entry);
+             launch.env["TERM"] = "cpoint-paper";
+             launch.env["TERMINFO"] = s.file("terminfo");
+             launch.redirections = "2> err.txt";
+           },
+       .statuses = {2},
+       .check =
+           [](Scene& s) {
+             std::string err = err_of(s);
+             expect_one_clean_line(err);
+             EXPECT_NE(err.find("(TERM=cpoint-paper) prints on paper"), std::string::npos) << err;
+           }});
+  return rows;
+}
+
 // ---- Values made of escape sequences ----------------------------------------------------------
 
 std::vector<Attack> hostile_values() {
@@ -913,7 +996,7 @@ std::vector<Attack> all_attacks() {
   std::vector<Attack> all;
   for (auto part : {every_ending_signal(), a_terminal_that_stopped_reading(), stops(),
                     the_report_stays(), the_report_lost(), recording_folder_attacks(),
-                    limits_and_streams(), sizes_and_stack(), hostile_values()})
+                    limits_and_streams(), sizes_and_stack(), terminfo_entries(), hostile_values()})
     all.insert(all.end(), part.begin(), part.end());
   all.push_back(a_full_disk());
   return all;
@@ -987,8 +1070,9 @@ TEST(AttacksAtTheEnd, ContinueStormWhileSixEndsTheProgram) {
     peer.type("6");
     for (std::uint64_t sent = 1; !program.ended(); ++sent) {
       program.send(SIGCONT);
-      if (sent % 1024 == 0)
+      if (sent % 1024 == 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "run " << run << " did not end";
+      }
     }
     ASSERT_EQ(peer.wait_exit(), std::optional<int>(0)) << "run " << run;
     std::string modes = modes_only(peer.modes());
