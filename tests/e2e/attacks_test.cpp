@@ -1086,4 +1086,146 @@ TEST(AttacksAtTheEnd, ContinueStormWhileSixEndsTheProgram) {
                                 << first_modes;
 }
 
+// ---- Memory that runs out at start ------------------------------------------------------------
+
+// A want of memory ends a run in one of these ways, never with an abort, and always with the
+// terminal as it was: before the first screen one line and status 2; when graphics mode is
+// started the report and status 1; while recording, the recording stopped short.
+struct MemorySetup {
+  std::string name;
+  bool recording = false;
+};
+
+void PrintTo(const MemorySetup& m, std::ostream* os) { *os << m.name; }
+
+enum class MemoryOutcome { loader, out_of_memory, report, recording_short, done };
+
+class AttacksAtTheStart : public testing::TestWithParam<MemorySetup> {
+ protected:
+  void SetUp() override { dir_.put_driver_file(); }
+
+  // One run, keys 3, x and 6, with `env`, and `before` the program in the shell that starts it
+  // (a limit, or settings for the program alone).
+  std::optional<MemoryOutcome> run(const std::string& before,
+                                   std::map<std::string, std::string> env, const std::string& why) {
+    test::PtyOptions options;
+    options.argv = {"/bin/sh", "-c", before + " exec \"$0\" 2> err.txt", kProgram};
+    env.emplace("CPOINT_GRAPHICS", "blocks");
+    env.emplace("TERM", kPtyTerm);
+    const std::string record_dir = "rec" + std::to_string(runs_++);
+    if (GetParam().recording) env["CPOINT_RECORD"] = record_dir;
+    options.env = env;
+    options.cwd = dir_.path();
+    fs::remove(dir_.file("err.txt"));
+    test::PtyPeer peer(options);
+    // Typed at once: whenever the program reads them, they are item 3, a key after its picture
+    // or its report, and 6.
+    peer.type("3x6");
+    std::optional<int> status = peer.wait_exit(10'000);
+    fs::remove_all(dir_.file(record_dir));
+    const std::string err = dir_.read("err.txt");
+    EXPECT_EQ(modes_only(peer.modes()), modes_only(peer.modes_at_start())) << why;
+    auto said_once = [&](const std::string& words) {
+      expect_one_clean_line(err);
+      EXPECT_NE(err.find(words), std::string::npos) << why << err;
+    };
+    if (!status) {
+      ADD_FAILURE() << why << "it did not end";
+      return std::nullopt;
+    }
+    switch (*status) {
+      case 127: return MemoryOutcome::loader;
+      case 2: said_once(": out of memory at start"); return MemoryOutcome::out_of_memory;
+      case 1:
+        // Memory that is gone for good may leave none to show it.
+        if (report_shown_) {
+          EXPECT_NE(peer.output().find("Graphics error"), std::string::npos) << why;
+        }
+        if (GetParam().recording && !err.empty()) {
+          said_once("the recording stops here");
+        } else {
+          EXPECT_EQ(err, "") << why;
+        }
+        return MemoryOutcome::report;
+      case 3:
+        if (!GetParam().recording) break;
+        said_once("the recording stops here");
+        return MemoryOutcome::recording_short;
+      case 0: EXPECT_EQ(err, "") << why; return MemoryOutcome::done;
+      default: break;
+    }
+    ADD_FAILURE() << why << "status " << *status << ", " << err;
+    return std::nullopt;
+  }
+
+  test::TempDir dir_;
+  int runs_ = 0;
+  bool report_shown_ = true;  // a run that ends with the report has shown it
+};
+
+// Under an address-space limit from too low for the loader to start the program to enough for
+// everything, a page at a time.
+TEST_P(AttacksAtTheStart, OutOfMemoryEndsAsItShouldAtEveryLimit) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+  auto under = [this](long limit_kib) {
+    return run("ulimit -v " + std::to_string(limit_kib) + ";", {},
+               "under " + std::to_string(limit_kib) + " KiB: ");
+  };
+  // The lowest limit at which the program itself starts, found by halves: below it only the
+  // loader runs, and fails.
+  constexpr long kEnoughKib = 256L * 1024;
+  long low_kib = 1024;
+  long high_kib = kEnoughKib;
+  ASSERT_EQ(under(high_kib), MemoryOutcome::done) << "not even " << high_kib << " KiB are enough";
+  while (high_kib - low_kib > 1) {
+    long middle_kib = (low_kib + high_kib) / 2;
+    std::optional<MemoryOutcome> outcome = under(middle_kib);
+    ASSERT_TRUE(outcome.has_value());
+    (*outcome == MemoryOutcome::loader ? low_kib : high_kib) = middle_kib;
+  }
+  // From there up, a page at a time, until a stretch of limits runs to the end.
+  constexpr long kPageKib = 4;
+  constexpr int kDoneInARow = 32;
+  std::set<MemoryOutcome> seen;
+  int done_in_a_row = 0;
+  for (long limit_kib = high_kib; done_in_a_row < kDoneInARow; limit_kib += kPageKib) {
+    ASSERT_LT(limit_kib, kEnoughKib) << "never to the end";
+    std::optional<MemoryOutcome> outcome = under(limit_kib);
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_NE(*outcome, MemoryOutcome::loader) << "the loader fails under " << limit_kib
+                                               << " KiB, above a limit the program started under";
+    seen.insert(*outcome);
+    done_in_a_row = *outcome == MemoryOutcome::done ? done_in_a_row + 1 : 0;
+  }
+  EXPECT_TRUE(seen.count(MemoryOutcome::out_of_memory)) << "no limit ran out of memory at start";
+  EXPECT_TRUE(seen.count(MemoryOutcome::report)) << "no limit ran out of memory for graphics";
+}
+
+// Each allocation of the run in turn is the first that fails, and none succeeds after it: a
+// limit finds the places where memory runs out a page at a time, this finds every one.
+TEST_P(AttacksAtTheStart, OutOfMemoryEndsAsItShouldFromEachAllocation) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time must be the first library loaded";
+  report_shown_ = false;
+  // For the program alone, not for the shell that starts it.
+  const std::string shim = std::string("LD_PRELOAD=") + CPOINT_MEMORY_RUNS_OUT;
+  ASSERT_EQ(run(shim + " MEMORY_COUNT_FILE=count.txt", {}, "with all the memory it asks for: "),
+            MemoryOutcome::done);
+  const long count = std::stol(dir_.read("count.txt"));
+  std::set<MemoryOutcome> seen;
+  for (long n = 0; n <= count; ++n) {
+    std::optional<MemoryOutcome> outcome =
+        run(shim + " MEMORY_RUNS_OUT_AFTER=" + std::to_string(n), {},
+            "after " + std::to_string(n) + " of " + std::to_string(count) + " allocations: ");
+    ASSERT_TRUE(outcome.has_value());
+    seen.insert(*outcome);
+  }
+  EXPECT_TRUE(seen.count(MemoryOutcome::out_of_memory));
+  EXPECT_TRUE(seen.count(MemoryOutcome::report));
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, AttacksAtTheStart,
+                         testing::Values(MemorySetup{"in_a_terminal"},
+                                         MemorySetup{"recording", true}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace

@@ -70,6 +70,10 @@ class Machine {
   GraphicsLibraryState& graphics_library() { return graphics_library_; }
   Recorder* recorder() { return recorder_.get(); }
 
+  // The start is over once the first key wait has shown the first screen: until then the PC is
+  // not all there, and a want of memory ends the program (the boot sees to it).
+  bool started() const { return started_; }
+
   // The last look at the screen, and the terminal given back. Runs once, at exit.
   void shutdown();
 
@@ -108,6 +112,7 @@ class Machine {
   std::unique_ptr<ConsoleStream> console_out_;  // standard output, while it is the console
   bool stderr_on_display_;                      // standard error is the screen the display shows
   std::string output_failure_;                  // why standard output could not be written
+  bool started_ = false;
   bool shut_down_ = false;
 };
 

@@ -200,6 +200,12 @@ void install(int tty_fd, const termios& saved, const termios& raw) {
 
 void giving_back_for_good() { g_giving_back.store(true); }
 
+void give_back_at_once() {
+  if (!g_installed) return;
+  giving_back_for_good();
+  give_terminal_back();
+}
+
 void uninstall() {
   if (!g_installed) return;
   for (int sig = 1; sig < NSIG; ++sig) {
