@@ -792,7 +792,9 @@ std::vector<Attack> limits_and_streams() {
                           std::string fds = "/proc/" + std::to_string(s.pid()) + "/fd/";
                           EXPECT_EQ(fs::read_symlink(fds + std::to_string(fd)), "/dev/null");
                           for (const auto& entry : fs::directory_iterator(fds)) {
-                            fs::path target = fs::read_symlink(entry.path());
+                            // A snapshot's descriptor may close while the list is read.
+                            std::error_code gone;
+                            fs::path target = fs::read_symlink(entry.path(), gone);
                             if (target.filename() == "trace.txt") {
                               EXPECT_GT(std::stoi(entry.path().filename()), 2);
                             }
@@ -1139,7 +1141,8 @@ class AttacksAtTheStart : public testing::TestWithParam<MemorySetup> {
       case 1:
         // Memory that is gone for good may leave none to show it.
         if (report_shown_) {
-          EXPECT_NE(peer.output().find("Graphics error"), std::string::npos) << why;
+          // Its last bytes may still be on their way from the terminal.
+          EXPECT_TRUE(peer.wait_for_output("Graphics error", 0, 5'000)) << why;
         }
         if (GetParam().recording && !err.empty()) {
           said_once("the recording stops here");
