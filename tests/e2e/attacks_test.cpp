@@ -1048,10 +1048,21 @@ class PidFd {
   int fd_;
 };
 
+// Whether the process has a handler of its own for `sig`; false once it has gone.
+bool catches(pid_t pid, int sig) {
+  std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+  return false;
+}
+
 // A continue takes the terminal again after a stop; while 6 ends the program, one that comes after
-// the modes were given back must not take it from the shell. Each run types 6 and sends SIGCONT
-// without a pause until the program has gone, so that one lands on every step of the way out;
-// every run must leave the modes as they were.
+// the modes were given back must not take it from the shell. Each run holds the terminal's output
+// while 6 is typed, so that the program waits in the write that begins to give the terminal
+// back, then lets it go on under SIGCONT without a pause until the program no longer handles
+// the signal: one lands on every step of the way out (one after the handler is put back cannot
+// take the terminal). Every run must leave the modes as they were.
 TEST(AttacksAtTheEnd, ContinueStormWhileSixEndsTheProgram) {
   constexpr int kRuns = 100;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -1064,18 +1075,28 @@ TEST(AttacksAtTheEnd, ContinueStormWhileSixEndsTheProgram) {
     test::PtyOptions options;
     options.argv = {kProgram};
     options.env = {{"CPOINT_GRAPHICS", "blocks"}, {"TERM", kPtyTerm}};
+    // The sanitizers' leak check at the end stops the process's threads in a way that never
+    // finishes when a continue lands in it: here, and here alone, it is left out.
+    if (kSanitized) options.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
     options.cwd = dir.path();
     test::PtyPeer peer(options);
     ASSERT_TRUE(peer.wait_for_output("Exit")) << "run " << run;
     PidFd program(peer.pid());
     ASSERT_TRUE(program.valid()) << strerror(errno);
+    peer.hold_output();
     peer.type("6");
-    for (std::uint64_t sent = 1; !program.ended(); ++sent) {
-      program.send(SIGCONT);
-      if (sent % 1024 == 0) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "run " << run << " did not end";
+    ASSERT_TRUE(peer.wait_blocked_writing()) << "run " << run;
+    std::thread storm([&] {
+      for (std::uint64_t sent = 1; !program.ended(); ++sent) {
+        program.send(SIGCONT);
+        if (sent % 1024 == 0 &&
+            (!catches(peer.pid(), SIGCONT) || std::chrono::steady_clock::now() > deadline))
+          break;
       }
-    }
+    });
+    peer.release_output();
+    storm.join();
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "run " << run << " did not end";
     ASSERT_EQ(peer.wait_exit(), std::optional<int>(0)) << "run " << run;
     std::string modes = modes_only(peer.modes());
     if (modes != modes_only(peer.modes_at_start())) {
