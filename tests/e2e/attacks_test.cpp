@@ -5,9 +5,11 @@
 // status it should, the terminal's modes as they were before, its normal screen in its normal
 // colours, and no data lost or written where it should not be.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -513,6 +515,53 @@ std::vector<Attack> the_report_stays() {
   };
 }
 
+// ---- The graphics error report lost ----------------------------------------------------------
+
+// Standard output on a full disk: the report is lost, and standard error says so, once.
+std::vector<Attack> the_report_lost() {
+  using Prepare = std::function<void(Scene&, Launch&)>;
+  const Prepare on_a_full_disk = [](Scene& s, Launch& launch) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    fs::create_directory(s.file("full"));
+    ASSERT_EQ(mount("tmpfs", s.file("full").c_str(), "tmpfs", 0, "size=4k"), 0) << strerror(errno);
+    s.undo_afterwards([path = s.file("full")] { umount(path.c_str()); });
+    constexpr std::size_t kMoreThanFits = 65536;
+    std::ofstream(s.file("full/filler")) << std::string(kMoreThanFits, 'x');
+    launch.redirections = "> full/out.txt 2> err.txt";
+  };
+  const Prepare into_dev_full = [](Scene&, Launch& launch) {
+    launch.redirections = "> /dev/full 2> err.txt";
+  };
+  std::vector<Attack> rows;
+  for (const auto& [name, redirect] : {std::pair{"report_to_a_file_on_a_full_disk", on_a_full_disk},
+                                       std::pair{"report_to_dev_full", into_dev_full}}) {
+    rows.push_back({.name = name,
+                    .prepare =
+                        [redirect = redirect](Scene& s, Launch& launch) {
+                          without_driver(s, launch);
+                          redirect(s, launch);
+                        },
+                    .attack =
+                        [](Scene& s) {
+                          at_main_screen(s);
+                          s.type("3");
+                          ASSERT_TRUE(test::wait_until([&] { return !err_of(s).empty(); }));
+                          s.type("x");
+                        },
+                    .statuses = {1},
+                    .check =
+                        [](Scene& s) {
+                          std::string err = err_of(s);
+                          expect_one_clean_line(err);
+                          EXPECT_NE(err.find("standard output could not be written (No space "
+                                             "left on device)"),
+                                    std::string::npos)
+                              << err;
+                        }});
+  }
+  return rows;
+}
+
 // ---- The recording folder ---------------------------------------------------------------------
 
 // A file that must never be written through the recording.
@@ -744,7 +793,9 @@ std::vector<Attack> limits_and_streams() {
                           std::string fds = "/proc/" + std::to_string(s.pid()) + "/fd/";
                           EXPECT_EQ(fs::read_symlink(fds + std::to_string(fd)), "/dev/null");
                           for (const auto& entry : fs::directory_iterator(fds)) {
-                            fs::path target = fs::read_symlink(entry.path());
+                            // A snapshot's descriptor may close while the list is read.
+                            std::error_code gone;
+                            fs::path target = fs::read_symlink(entry.path(), gone);
                             if (target.filename() == "trace.txt") {
                               EXPECT_GT(std::stoi(entry.path().filename()), 2);
                             }
@@ -818,6 +869,89 @@ std::vector<Attack> sizes_and_stack() {
   return rows;
 }
 
+// ---- The terminal's terminfo entry ------------------------------------------------------------
+
+// The system's own entry for a kind of terminal, as its file holds it.
+std::string system_entry(const std::string& term) {
+  for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+    std::string path = std::string(folder) + "/" + term[0] + "/" + term;
+    if (fs::is_regular_file(path)) return read_file(path);
+  }
+  return "";
+}
+
+// What is planted where an entry should be is passed over at once, never opened to wait on it:
+// the entry found after it is used (its 256 colours, which a name of no family would not get).
+// A hard-copy terminal is refused.
+std::vector<Attack> terminfo_entries() {
+  const std::string name = "cpoint-term";
+  auto plant = [name](const std::string& where, const std::string& what) {
+    return [=](Scene& s, Launch& launch) {
+      std::string entry = system_entry("xterm-256color");
+      ASSERT_FALSE(entry.empty()) << "the system describes no xterm-256color";
+      fs::create_directories(s.file("dirs/c"));
+      s.dir().write("dirs/c/" + name, entry);
+      std::string planted = s.file(where + "/" + name);
+      fs::create_directories(fs::path(planted).parent_path());
+      if (what == "fifo") {
+        ASSERT_EQ(mkfifo(planted.c_str(), 0644), 0);
+      }
+      if (what == "tty") fs::create_symlink("/dev/tty", planted);
+      launch.env["TERM"] = name;
+      launch.env["TERMINFO"] = s.file("terminfo");
+      launch.env["HOME"] = s.file("home");
+      launch.env["TERMINFO_DIRS"] = s.file("first") + ":" + s.file("dirs");
+    };
+  };
+  auto starts_with_its_entry = [](Scene& s) {
+    at_main_screen(s);
+    s.type("6");
+  };
+  auto in_256_colours = [](Scene& s) {
+    EXPECT_NE(static_cast<PtyScene&>(s).peer().output().find("\x1b[0;38;5;"), std::string::npos);
+  };
+  std::vector<Attack> rows;
+  const std::pair<const char*, const char*> places[] = {
+      {"under_TERMINFO", "terminfo/c"},
+      {"under_TERMINFO_by_hex_code", "terminfo/63"},
+      {"under_home", "home/.terminfo/c"},
+      {"in_the_first_of_TERMINFO_DIRS", "first/c"}};
+  for (const char* what : {"fifo", "tty"}) {
+    for (auto [where, folder] : places) {
+      rows.push_back({.name = std::string("entry_a_") + what + "_" + where,
+                      .terminal = Terminal::pty,
+                      .prepare = plant(folder, what),
+                      .attack = starts_with_its_entry,
+                      .statuses = {0},
+                      .check = in_256_colours});
+    }
+  }
+  rows.push_back(
+      {.name = "entry_of_a_hard_copy_terminal",
+       .prepare =
+           [](Scene& s, Launch& launch) {
+             std::string entry = system_entry("xterm-256color");
+             ASSERT_GT(entry.size(), 12u);
+             // Its flags follow the header and the names; hc is the eighth.
+             std::size_t names =
+                 static_cast<std::uint8_t>(entry[2]) | static_cast<std::uint8_t>(entry[3]) << 8;
+             entry[12 + names + 7] = 1;
+             fs::create_directories(s.file("terminfo/c"));
+             s.dir().write("terminfo/c/cpoint-paper", entry);
+             launch.env["TERM"] = "cpoint-paper";
+             launch.env["TERMINFO"] = s.file("terminfo");
+             launch.redirections = "2> err.txt";
+           },
+       .statuses = {2},
+       .check =
+           [](Scene& s) {
+             std::string err = err_of(s);
+             expect_one_clean_line(err);
+             EXPECT_NE(err.find("(TERM=cpoint-paper) prints on paper"), std::string::npos) << err;
+           }});
+  return rows;
+}
+
 // ---- Values made of escape sequences ----------------------------------------------------------
 
 std::vector<Attack> hostile_values() {
@@ -863,9 +997,9 @@ std::vector<Attack> hostile_values() {
 
 std::vector<Attack> all_attacks() {
   std::vector<Attack> all;
-  for (auto part :
-       {every_ending_signal(), a_terminal_that_stopped_reading(), stops(), the_report_stays(),
-        recording_folder_attacks(), limits_and_streams(), sizes_and_stack(), hostile_values()})
+  for (auto part : {every_ending_signal(), a_terminal_that_stopped_reading(), stops(),
+                    the_report_stays(), the_report_lost(), recording_folder_attacks(),
+                    limits_and_streams(), sizes_and_stack(), terminfo_entries(), hostile_values()})
     all.insert(all.end(), part.begin(), part.end());
   all.push_back(a_full_disk());
   return all;
@@ -890,6 +1024,233 @@ TEST_P(Attacks, EndsAsItShouldAndGivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Attacks, testing::ValuesIn(all_attacks()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- A continue storm while 6 ends the program ------------------------------------------------
+
+// A process's descriptor: signals sent through it can reach no other process, even once it has
+// ended and its number has been given to another.
+class PidFd {
+ public:
+  explicit PidFd(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  ~PidFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PidFd(const PidFd&) = delete;
+  PidFd& operator=(const PidFd&) = delete;
+  bool valid() const { return fd_ >= 0; }
+  bool ended() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+  void send(int sig) const { syscall(SYS_pidfd_send_signal, fd_, sig, nullptr, 0); }
+
+ private:
+  int fd_;
+};
+
+// Whether the process has a handler of its own for `sig`; false once it has gone.
+bool catches(pid_t pid, int sig) {
+  std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+  return false;
+}
+
+// A continue takes the terminal again after a stop; while 6 ends the program, one that comes after
+// the modes were given back must not take it from the shell. Each run holds the terminal's output
+// while 6 is typed, so that the program waits in the write that begins to give the terminal
+// back, then lets it go on under SIGCONT without a pause until the program no longer handles
+// the signal: one lands on every step of the way out (one after the handler is put back cannot
+// take the terminal). Every run must leave the modes as they were.
+TEST(AttacksAtTheEnd, ContinueStormWhileSixEndsTheProgram) {
+  constexpr int kRuns = 100;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  test::TempDir dir;
+  dir.put_driver_file();
+  std::vector<int> left_raw;  // the runs that left the terminal in other modes
+  std::string first_modes;
+  for (int run = 0; run < kRuns; ++run) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << run << " runs in time";
+    test::PtyOptions options;
+    options.argv = {kProgram};
+    options.env = {{"CPOINT_GRAPHICS", "blocks"}, {"TERM", kPtyTerm}};
+    // The sanitizers' leak check at the end stops the process's threads in a way that never
+    // finishes when a continue lands in it: here, and here alone, it is left out.
+    if (kSanitized) options.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+    options.cwd = dir.path();
+    test::PtyPeer peer(options);
+    ASSERT_TRUE(peer.wait_for_output("Exit")) << "run " << run;
+    PidFd program(peer.pid());
+    ASSERT_TRUE(program.valid()) << strerror(errno);
+    peer.hold_output();
+    peer.type("6");
+    ASSERT_TRUE(peer.wait_blocked_writing()) << "run " << run;
+    std::thread storm([&] {
+      for (std::uint64_t sent = 1; !program.ended(); ++sent) {
+        program.send(SIGCONT);
+        if (sent % 1024 == 0 &&
+            (!catches(peer.pid(), SIGCONT) || std::chrono::steady_clock::now() > deadline))
+          break;
+      }
+    });
+    peer.release_output();
+    storm.join();
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "run " << run << " did not end";
+    ASSERT_EQ(peer.wait_exit(), std::optional<int>(0)) << "run " << run;
+    std::string modes = modes_only(peer.modes());
+    if (modes != modes_only(peer.modes_at_start())) {
+      left_raw.push_back(run);
+      if (first_modes.empty()) first_modes = modes;
+    }
+  }
+  EXPECT_TRUE(left_raw.empty()) << left_raw.size() << " of " << kRuns
+                                << " runs left other modes, the first:\n"
+                                << first_modes;
+}
+
+// ---- Memory that runs out at start ------------------------------------------------------------
+
+// A want of memory ends a run in one of these ways, never with an abort, and always with the
+// terminal as it was: before the first screen one line and status 2; when graphics mode is
+// started the report and status 1; while recording, the recording stopped short.
+struct MemorySetup {
+  std::string name;
+  bool recording = false;
+};
+
+void PrintTo(const MemorySetup& m, std::ostream* os) { *os << m.name; }
+
+enum class MemoryOutcome { loader, out_of_memory, report, recording_short, done };
+
+class AttacksAtTheStart : public testing::TestWithParam<MemorySetup> {
+ protected:
+  void SetUp() override { dir_.put_driver_file(); }
+
+  // One run, keys 3, x and 6, with `env`, and `before` the program in the shell that starts it
+  // (a limit, or settings for the program alone).
+  std::optional<MemoryOutcome> run(const std::string& before,
+                                   std::map<std::string, std::string> env, const std::string& why) {
+    test::PtyOptions options;
+    options.argv = {"/bin/sh", "-c", before + " exec \"$0\" 2> err.txt", kProgram};
+    env.emplace("CPOINT_GRAPHICS", "blocks");
+    env.emplace("TERM", kPtyTerm);
+    const std::string record_dir = "rec" + std::to_string(runs_++);
+    if (GetParam().recording) env["CPOINT_RECORD"] = record_dir;
+    options.env = env;
+    options.cwd = dir_.path();
+    fs::remove(dir_.file("err.txt"));
+    test::PtyPeer peer(options);
+    // Typed at once: whenever the program reads them, they are item 3, a key after its picture
+    // or its report, and 6.
+    peer.type("3x6");
+    std::optional<int> status = peer.wait_exit(10'000);
+    fs::remove_all(dir_.file(record_dir));
+    const std::string err = dir_.read("err.txt");
+    EXPECT_EQ(modes_only(peer.modes()), modes_only(peer.modes_at_start())) << why;
+    auto said_once = [&](const std::string& words) {
+      expect_one_clean_line(err);
+      EXPECT_NE(err.find(words), std::string::npos) << why << err;
+    };
+    if (!status) {
+      ADD_FAILURE() << why << "it did not end";
+      return std::nullopt;
+    }
+    switch (*status) {
+      case 127: return MemoryOutcome::loader;
+      case 2: said_once(": out of memory at start"); return MemoryOutcome::out_of_memory;
+      case 1:
+        // Memory that is gone for good may leave none to show it.
+        if (report_shown_) {
+          // Its last bytes may still be on their way from the terminal.
+          EXPECT_TRUE(peer.wait_for_output("Graphics error", 0, 5'000)) << why;
+        }
+        if (GetParam().recording && !err.empty()) {
+          said_once("the recording stops here");
+        } else {
+          EXPECT_EQ(err, "") << why;
+        }
+        return MemoryOutcome::report;
+      case 3:
+        if (!GetParam().recording) break;
+        said_once("the recording stops here");
+        return MemoryOutcome::recording_short;
+      case 0: EXPECT_EQ(err, "") << why; return MemoryOutcome::done;
+      default: break;
+    }
+    ADD_FAILURE() << why << "status " << *status << ", " << err;
+    return std::nullopt;
+  }
+
+  test::TempDir dir_;
+  int runs_ = 0;
+  bool report_shown_ = true;  // a run that ends with the report has shown it
+};
+
+// Under an address-space limit from too low for the loader to start the program to enough for
+// everything, a page at a time.
+TEST_P(AttacksAtTheStart, OutOfMemoryEndsAsItShouldAtEveryLimit) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+  auto under = [this](long limit_kib) {
+    return run("ulimit -v " + std::to_string(limit_kib) + ";", {},
+               "under " + std::to_string(limit_kib) + " KiB: ");
+  };
+  // The lowest limit at which the program itself starts, found by halves: below it only the
+  // loader runs, and fails.
+  constexpr long kEnoughKib = 256L * 1024;
+  long low_kib = 1024;
+  long high_kib = kEnoughKib;
+  ASSERT_EQ(under(high_kib), MemoryOutcome::done) << "not even " << high_kib << " KiB are enough";
+  while (high_kib - low_kib > 1) {
+    long middle_kib = (low_kib + high_kib) / 2;
+    std::optional<MemoryOutcome> outcome = under(middle_kib);
+    ASSERT_TRUE(outcome.has_value());
+    (*outcome == MemoryOutcome::loader ? low_kib : high_kib) = middle_kib;
+  }
+  // From there up, a page at a time, until a stretch of limits runs to the end.
+  constexpr long kPageKib = 4;
+  constexpr int kDoneInARow = 32;
+  std::set<MemoryOutcome> seen;
+  int done_in_a_row = 0;
+  for (long limit_kib = high_kib; done_in_a_row < kDoneInARow; limit_kib += kPageKib) {
+    ASSERT_LT(limit_kib, kEnoughKib) << "never to the end";
+    std::optional<MemoryOutcome> outcome = under(limit_kib);
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_NE(*outcome, MemoryOutcome::loader) << "the loader fails under " << limit_kib
+                                               << " KiB, above a limit the program started under";
+    seen.insert(*outcome);
+    done_in_a_row = *outcome == MemoryOutcome::done ? done_in_a_row + 1 : 0;
+  }
+  EXPECT_TRUE(seen.count(MemoryOutcome::out_of_memory)) << "no limit ran out of memory at start";
+  EXPECT_TRUE(seen.count(MemoryOutcome::report)) << "no limit ran out of memory for graphics";
+}
+
+// Each allocation of the run in turn is the first that fails, and none succeeds after it: a
+// limit finds the places where memory runs out a page at a time, this finds every one.
+TEST_P(AttacksAtTheStart, OutOfMemoryEndsAsItShouldFromEachAllocation) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time must be the first library loaded";
+  report_shown_ = false;
+  // For the program alone, not for the shell that starts it.
+  const std::string shim = std::string("LD_PRELOAD=") + CPOINT_MEMORY_RUNS_OUT;
+  ASSERT_EQ(run(shim + " MEMORY_COUNT_FILE=count.txt", {}, "with all the memory it asks for: "),
+            MemoryOutcome::done);
+  const long count = std::stol(dir_.read("count.txt"));
+  std::set<MemoryOutcome> seen;
+  for (long n = 0; n <= count; ++n) {
+    std::optional<MemoryOutcome> outcome =
+        run(shim + " MEMORY_RUNS_OUT_AFTER=" + std::to_string(n), {},
+            "after " + std::to_string(n) + " of " + std::to_string(count) + " allocations: ");
+    ASSERT_TRUE(outcome.has_value());
+    seen.insert(*outcome);
+  }
+  EXPECT_TRUE(seen.count(MemoryOutcome::out_of_memory));
+  EXPECT_TRUE(seen.count(MemoryOutcome::report));
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, AttacksAtTheStart,
+                         testing::Values(MemorySetup{"in_a_terminal"},
+                                         MemorySetup{"recording", true}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/pc/messages.h"
 
+#include <errno.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +57,28 @@ TEST(Messages, ALongValueIsShortenedInTheMiddleBetweenCharacters) {
     }
     ASSERT_EQ(around.compare(i, 3, "\xe2\x96\x80"), 0) << shown;
     i += 3;
+  }
+}
+
+// The line for when no memory is left is built on the stack: the program's name in it is escaped
+// byte by byte, never a control byte to the terminal.
+TEST(Messages, TheLineWithoutMemoryEscapesTheProgramsName) {
+  struct Case {
+    std::string name;
+    std::string line;
+  } cases[] = {
+      {"cpoint-demo", "cpoint-demo: out of memory at start\n"},
+      {"a\x1b]0;x\x07\x9b", "a\\x1B]0;x\\x07\\x9B: out of memory at start\n"},
+      {std::string(100, 'n'), std::string(64, 'n') + "...: out of memory at start\n"},
+  };
+  char* own_name = program_invocation_short_name;
+  for (Case& c : cases) {
+    program_invocation_short_name = c.name.data();
+    testing::internal::CaptureStderr();
+    report_without_memory("out of memory at start");
+    std::string written = testing::internal::GetCapturedStderr();
+    program_invocation_short_name = own_name;
+    EXPECT_EQ(written, c.line);
   }
 }
 

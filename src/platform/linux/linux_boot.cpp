@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/linux/terminal/fd_key_source.h"
 #include "platform/linux/terminal/signals.h"
@@ -49,6 +50,22 @@ bool open_window(Machine::Hardware& hardware, bool asked) {
   return true;
 }
 
+// Memory that runs out before the first screen is shown: the PC is not all there, and the C++
+// run-time may have none left even to throw std::bad_alloc (it ends the process with SIGABRT
+// then). The program ends as it does for a setting it cannot take: one line on standard error,
+// written without memory, and status 2, the terminal given back first if it was taken. Later,
+// the PC goes on without what it could not have, as operator new would have it.
+void no_memory_at_start() {
+  const Machine* machine = Machine::booted();
+  if (machine != nullptr && machine->started()) {
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+  }
+  signals::give_back_at_once();
+  messages::report_without_memory("out of memory at start");
+  _exit(2);  // the PC is half put together: nothing of it can be shut down
+}
+
 // Descriptors 0 to 2 closed when the program starts would be taken by the first files the PC
 // opens, and the program's reports would land in its recording: they are opened on /dev/null.
 void open_closed_standard_descriptors() {
@@ -85,6 +102,7 @@ void shut_down_at_exit_once() {
 }
 
 std::unique_ptr<Machine> boot_from_environment() {
+  std::set_new_handler(no_memory_at_start);
   open_closed_standard_descriptors();
   SettingsResult read = read_settings([](const char* name) { return std::getenv(name); });
   if (!read.error.empty()) refuse(read.error);

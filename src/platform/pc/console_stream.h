@@ -16,7 +16,7 @@ class ConsoleStream {
  public:
   // Standard output written into `screen` from now on, unbuffered as the PC's console is, through
   // the teletype, "\n" as CR LF; what it was before once the stream is destroyed. nullptr when
-  // the C library cannot make it so.
+  // the C library has no memory to make it so.
   static std::unique_ptr<ConsoleStream> take_standard_output(TextScreen& screen);
   virtual ~ConsoleStream() = default;
   ConsoleStream(const ConsoleStream&) = delete;

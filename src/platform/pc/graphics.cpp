@@ -1,7 +1,6 @@
 #include "platform/graphics.h"
 
-#include <algorithm>
-#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -36,15 +35,17 @@ Started start_graphics(Machine& machine, const char* pathtodriver) {
   if (machine.adapter() == AdapterKind::none) return {kNoAdapter};
   const std::int16_t driver = machine.adapter() == AdapterKind::ega ? kEgaDriver : kVgaDriver;
 
-  std::string path = pathtodriver != nullptr ? pathtodriver : "";
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += driver_file_name(machine.adapter());
-
-  platform::LoadedFile file = platform::load_driver_file(path);
-  if (file.error != 0) return {file.error};
-  platform::DriverDecodeResult decoded =
-      platform::decode_driver_file({file.bytes.get(), file.size}, "EGAVGA");
-  file.bytes.reset();  // the driver's contents are taken; the file image is not needed
+  platform::DriverDecodeResult decoded;
+  try {
+    std::string path = pathtodriver != nullptr ? pathtodriver : "";
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += driver_file_name(machine.adapter());
+    platform::LoadedFile file = platform::load_driver_file(path);
+    if (file.error != 0) return {file.error};
+    decoded = platform::decode_driver_file({file.bytes.get(), file.size}, "EGAVGA");
+  } catch (const std::bad_alloc&) {
+    return {kNoMemory};  // no memory for the driver's contents, or for its name
+  }
   if (decoded.error != 0) return {decoded.error};
 
   // Detection picks the adapter's highest mode.
@@ -87,10 +88,7 @@ int graphresult() {
 char* grapherrormsg(int errorcode) {
   Machine& machine = Machine::current();
   std::array<char, 96>& buffer = machine.graphics_library().message;
-  std::string text = platform::graph_error_text(errorcode, driver_file_name(machine.adapter()), "");
-  std::size_t n = std::min(text.size(), buffer.size() - 1);
-  std::memcpy(buffer.data(), text.data(), n);
-  buffer[n] = '\0';
+  platform::write_graph_error_text(errorcode, driver_file_name(machine.adapter()), "", buffer);
   return buffer.data();
 }
 

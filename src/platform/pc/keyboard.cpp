@@ -5,7 +5,10 @@
 namespace platform {
 
 Keyboard::Keyboard(std::unique_ptr<KeySource> source, Clock clock)
-    : source_(std::move(source)), clock_(std::move(clock)) {}
+    : source_(std::move(source)), clock_(std::move(clock)) {
+  // Had at start, so that reading a key needs no memory of its own.
+  buffer_.reserve(kReadBytes);
+}
 
 Keyboard::Read Keyboard::read_once(std::optional<std::int64_t> deadline_ms) {
   const std::optional<std::int64_t> expiry_ms = decoder_.expiry_ms();

@@ -39,10 +39,11 @@ class Keyboard : public ReplyReader {
   std::unique_ptr<KeySource> source_;
   Clock clock_;
   KeyDecoder decoder_;
-  std::vector<std::uint8_t> buffer_;  // the bytes of one read
-  KeyEvents key_events_;              // a surface's keys, in the PC's keyboard buffer
-  bool wake_pending_ = false;         // a signal event came while a reply was awaited
-  bool ended_ = false;                // no byte can ever come again
+  static constexpr std::size_t kReadBytes = 4096;  // as many as a read takes, at most
+  std::vector<std::uint8_t> buffer_;               // the bytes of one read
+  KeyEvents key_events_;                           // a surface's keys, in the PC's keyboard buffer
+  bool wake_pending_ = false;                      // a signal event came while a reply was awaited
+  bool ended_ = false;                             // no byte can ever come again
 };
 
 }  // namespace platform

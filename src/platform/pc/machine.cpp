@@ -1,7 +1,9 @@
 #include "platform/pc/machine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/pc/boot.h"
@@ -17,6 +19,17 @@ int Machine::shut_down_at_exit(int status) {
     return kIncompleteRecordingStatus;
   return status;
 }
+
+namespace {
+
+// Memory that the C library could not give: told as operator new tells it, to the new handler
+// (which at start ends the program), else as std::bad_alloc.
+void no_memory() {
+  if (std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
+}
+
+}  // namespace
 
 template <typename Call>
 void Machine::on_display(Call call) {
@@ -38,8 +51,10 @@ Machine::Machine(Hardware hardware)
       stderr_on_display_(hardware.standard_error_on_screen) {
   if (recorder_) recorder_->text_mode(screen_.cols(), screen_.rows());
   if (reply_listener_) on_display([this](Display&) { reply_listener_->listen(keyboard_); });
-  if (hardware.standard_output_on_screen)
+  if (hardware.standard_output_on_screen) {
     console_out_ = ConsoleStream::take_standard_output(screen_);
+    if (!console_out_) no_memory();
+  }
 }
 
 Machine::~Machine() { shutdown(); }
@@ -65,8 +80,22 @@ void Machine::present() {
   }
 }
 
+void Machine::flush_standard_output() {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return;
+  std::clearerr(stdout);
+  if (!output_failure_.empty()) return;
+  output_failure_ = "what the program printed is lost: standard output could not be written";
+  // A write that failed earlier, when the buffer filled, has left no reason behind.
+  if (!flushed && error != 0) output_failure_ += std::string(" (") + std::strerror(error) + ")";
+  messages::report(output_failure_);
+  if (stderr_on_display_) on_display([](Display& d) { d.drawn_over(); });
+}
+
 std::uint8_t Machine::read_key() {
-  std::fflush(stdout);  // a prompt without a line end shows before the wait
+  flush_standard_output();  // a prompt without a line end shows before the wait
   present();
   if (recorder_) {
     bool was_complete = recorder_->complete();
@@ -81,6 +110,7 @@ std::uint8_t Machine::read_key() {
       on_display([](Display& d) { d.drawn_over(); });
   }
   on_display([](Display& d) { d.key_wait_begins(); });
+  started_ = true;
   for (;;) {
     Keyboard::Result result = keyboard_.wait();
     switch (result.event) {
@@ -129,11 +159,18 @@ void Machine::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   if (recorder_) recorder_->flush();
+  flush_standard_output();
   on_display([this](Display& d) { d.shutdown(screen_); });
   console_out_.reset();  // standard output given back
   // A report on the terminal was drawn over by the next screen; this one stays.
-  if (recorder_ && !recorder_->complete() && stderr_on_display_)
-    messages::report("the recording stopped short: " + recorder_->failure());
+  if (!stderr_on_display_) return;
+  try {
+    if (recorder_ && !recorder_->complete())
+      messages::report("the recording stopped short: " + recorder_->failure());
+    if (!output_failure_.empty()) messages::report(output_failure_);
+  } catch (const std::bad_alloc&) {
+    messages::report_without_memory("a report was drawn over, and no memory is left to repeat it");
+  }
 }
 
 }  // namespace platform

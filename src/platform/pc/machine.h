@@ -70,6 +70,10 @@ class Machine {
   GraphicsLibraryState& graphics_library() { return graphics_library_; }
   Recorder* recorder() { return recorder_.get(); }
 
+  // The start is over once the first key wait has shown the first screen: until then the PC is
+  // not all there, and a want of memory ends the program (the boot sees to it).
+  bool started() const { return started_; }
+
   // The last look at the screen, and the terminal given back. Runs once, at exit.
   void shutdown();
 
@@ -86,6 +90,9 @@ class Machine {
   static inline Machine* instance_ = nullptr;  // the one PC of this process
 
   void present();
+  // Writes what the program printed to standard output. What cannot be written (a full disk, a
+  // device that fails) is lost: that is said once on standard error.
+  void flush_standard_output();
   [[noreturn]] void end_of_input();
   // Runs a call of the display, which needs memory of its own; without it, what the call would
   // have shown is not shown, and the program goes on.
@@ -104,6 +111,8 @@ class Machine {
   GraphicsLibraryState graphics_library_;
   std::unique_ptr<ConsoleStream> console_out_;  // standard output, while it is the console
   bool stderr_on_display_;                      // standard error is the screen the display shows
+  std::string output_failure_;                  // why standard output could not be written
+  bool started_ = false;
   bool shut_down_ = false;
 };
 

@@ -10,5 +10,8 @@ namespace platform::messages {
 
 // One line on standard error, "NAME: text", NAME being the program's own name made printable.
 void report(std::string_view text);
+// The same without taking any memory, for when none is left: the program's name is shown with
+// every byte outside printable ASCII as \xHH, and shortened.
+void report_without_memory(std::string_view text);
 
 }  // namespace platform::messages

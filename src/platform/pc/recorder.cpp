@@ -152,8 +152,15 @@ void Recorder::begin(const char* function) {
 
 void Recorder::failed(const std::string& name, int error) {
   if (!complete()) return;
-  failure_ = "cannot write " + messages::printable(dir_ + "/" + name) + ": " + std::strerror(error);
-  messages::report("the recording stops here: " + failure_);
+  try {
+    failure_ =
+        "cannot write " + messages::printable(dir_ + "/" + name) + ": " + std::strerror(error);
+    messages::report("the recording stops here: " + failure_);
+  } catch (const std::bad_alloc&) {
+    // No memory even for the file's name: said without any.
+    if (failure_.empty()) failure_ = "no memory";
+    messages::report_without_memory("the recording stops here: no memory is left to write it");
+  }
 }
 
 int Recorder::create_snapshot(const char* extension, std::string& name) {

@@ -29,6 +29,8 @@ termios g_saved{};
 termios g_raw{};
 int g_wake_pipe[2] = {-1, -1};
 std::atomic<unsigned> g_events{0};
+// Set once the terminal is being given back for good: a continue no longer takes it again.
+std::atomic<bool> g_giving_back{false};
 bool g_installed = false;
 struct sigaction g_previous[NSIG] = {};  // what each signal did before: put back on the way out
 bool g_handled[NSIG] = {};
@@ -88,8 +90,10 @@ void wake(unsigned event) {
   (void)ignored;
 }
 
-// The shell may have changed the modes while the program was stopped.
+// The shell may have changed the modes while the program was stopped. Once the program has
+// begun to give the terminal back for good, it stays with the shell.
 void take_terminal_again() {
+  if (g_giving_back.load()) return;
   tcsetattr(g_tty_fd, TCSANOW, &g_raw);
   wake(kContinued);
 }
@@ -166,6 +170,7 @@ void use_alternate_stack() {
 void install(int tty_fd, const termios& saved, const termios& raw) {
   uninstall();  // a second terminal takes the place of the first
   g_tty_fd = tty_fd;
+  g_giving_back.store(false);
   g_saved = saved;
   g_raw = raw;
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -191,6 +196,14 @@ void install(int tty_fd, const termios& saved, const termios& raw) {
     handle(sig, action);
   }
   g_installed = true;
+}
+
+void giving_back_for_good() { g_giving_back.store(true); }
+
+void give_back_at_once() {
+  if (!g_installed) return;
+  giving_back_for_good();
+  give_terminal_back();
 }
 
 void uninstall() {

@@ -20,8 +20,16 @@ enum Event : unsigned {
 // Installs the handlers for the terminal on `tty_fd`. `saved` are the modes to give back, `raw`
 // the modes to take again after a stop. Signals ignored when the program started stay ignored.
 void install(int tty_fd, const termios& saved, const termios& raw);
+// From now on neither a continue nor the end of a stop takes the terminal again: the program is
+// giving it back for good. Called before the modes are given back, so that a SIGCONT between
+// the two cannot leave the shell a raw terminal; uninstall() follows once they are.
+void giving_back_for_good();
 // Puts back what the signals did before: the terminal has been given back.
 void uninstall();
+// Gives the terminal back for good at once, as a signal that ends the process does, with the
+// bytes prepared in advance: for an end that cannot wait for the display (no memory is left).
+// Nothing when the terminal was not taken.
+void give_back_at_once();
 // The bytes written to the terminal when a signal ends or stops the process (at most 1 KiB):
 // they leave it as the shell expects it, in its own colours (leaving the alternate screen brings
 // back the colours of the moment it was entered, the PC's own).

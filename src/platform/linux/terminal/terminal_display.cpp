@@ -23,6 +23,7 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKin
 
 TerminalDisplay::~TerminalDisplay() {
   if (!shut_down_) {
+    signals::giving_back_for_good();
     send(give_back_.give_back());
     terminal_->restore_modes();
     signals::uninstall();
@@ -115,6 +116,7 @@ void TerminalDisplay::shutdown(TextScreen& screen) {
   if (shut_down_) return;
   if (in_graphics_) leave_graphics();
   show_text(screen);
+  signals::giving_back_for_good();
   send(give_back_.give_back());
   terminal_->restore_modes();
   signals::uninstall();
