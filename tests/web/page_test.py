@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """The program on its web page, in headless Chromium: the canvas against the rasteriser's own
-picture, the demonstrations by their keys, the error report, the teacher's view; the page at the
-sizes a class meets it (phones, a tablet, a projector), its keys on the screen, the keyboard's
-way in and out, full screen, the page in one file from disk, what the server sends, its
-accessibility, its two languages, and a long session that stays the same size.
+picture, the demonstrations by their keys, the error report, the teacher's view; the lesson's
+view (memory, source line and trace at a step, stepping, links to a step, a recording opened);
+the page at the sizes a class meets it (phones, a tablet, a projector), its keys on the screen,
+the keyboard's way in and out, full screen, the page in one file from disk, what the server
+sends, its accessibility, its two languages, and a long session that stays the same size.
 
-usage: page_test.py PAGE_FOLDER MAIN_SCREEN_PICTURES_TOOL AXE_CORE_SCRIPT
+usage: page_test.py PAGE_FOLDER MAIN_SCREEN_PICTURES_TOOL AXE_CORE_SCRIPT RECORDINGS_FOLDER
+
+The recordings are served beside the page, under recordings/.
 """
 import base64
 import gzip
@@ -25,11 +28,12 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import page_server  # noqa: E402
 
-PAGE_FOLDER, PICTURES_TOOL, AXE_CORE = sys.argv[1], sys.argv[2], sys.argv[3]
+PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, RECORDINGS = sys.argv[1:5]
 TEXT_SIZE, CANVAS_SIZE = (720, 400), (720, 480)
 BLACK, BROWN, GREEN, RED, MAGENTA = (0, 0, 0), (170, 85, 0), (0, 170, 0), (170, 0, 0), (170, 0, 170)
 
@@ -206,7 +210,12 @@ def read_ppm(path):
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server, cls.url = page_server.serve_in_background(PAGE_FOLDER)
+        # The site: the page's folder as it is, and the recordings beside it.
+        cls.site = tempfile.TemporaryDirectory()
+        for name in os.listdir(PAGE_FOLDER):
+            os.symlink(os.path.join(os.path.abspath(PAGE_FOLDER), name), os.path.join(cls.site.name, name))
+        os.symlink(os.path.abspath(RECORDINGS), os.path.join(cls.site.name, 'recordings'))
+        cls.server, cls.url = page_server.serve_in_background(cls.site.name)
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
         options.add_argument('--headless=new')
@@ -223,6 +232,7 @@ class PageTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.quit()
         cls.server.shutdown()
+        cls.site.cleanup()
 
     def tearDown(self):
         self.browser.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
@@ -245,9 +255,11 @@ class PageTest(unittest.TestCase):
                                      {'enabled': touch, 'maxTouchPoints': 5})
 
     def tap(self, selector):
-        """A finger on the element's middle, and off again."""
+        """A finger on the element's middle, and off again, once it is scrolled into view."""
         x, y = self.browser.execute_script(
-            'const r = document.querySelector(arguments[0]).getBoundingClientRect();'
+            'const e = document.querySelector(arguments[0]);'
+            'e.scrollIntoView({block: "nearest"});'
+            'const r = e.getBoundingClientRect();'
             'return [r.left + r.width / 2, r.top + r.height / 2];', selector)
         self.browser.execute_cdp_cmd('Input.dispatchTouchEvent', {
             'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
@@ -295,17 +307,22 @@ class PageTest(unittest.TestCase):
         width, height, data = self.browser.execute_script(READ_CANVAS)
         return Canvas(width, height, base64.b64decode(data))
 
+    def screenshot_of(self, selector):
+        """An element as the browser shows it, cut from a screenshot of the page (PNG)."""
+        r = self.browser.execute_script(
+            "const e = document.querySelector(arguments[0]); e.scrollIntoView({block: 'nearest'});"
+            "const r = e.getBoundingClientRect();"
+            "return [r.left + scrollX, r.top + scrollY, r.width, r.height];", selector)
+        shot = self.browser.execute_cdp_cmd('Page.captureScreenshot', {
+            'format': 'png', 'clip': {'x': r[0], 'y': r[1], 'width': r[2], 'height': r[3],
+                                      'scale': 1}})
+        return base64.b64decode(shot['data'])
+
     def screenshot_of_screen(self):
         """The PC's screen as the browser shows it, its own device pixels cut from a
         screenshot of the page."""
         self.browser.execute_script("document.getElementById('screen').scrollIntoView()")
-        r = self.browser.execute_script(
-            "const r = document.getElementById('screen').getBoundingClientRect();"
-            "return [r.left + scrollX, r.top + scrollY, r.width, r.height];")
-        shot = self.browser.execute_cdp_cmd('Page.captureScreenshot', {
-            'format': 'png', 'clip': {'x': r[0], 'y': r[1], 'width': r[2], 'height': r[3],
-                                      'scale': 1}})
-        return Canvas(*decode_png(base64.b64decode(shot['data'])))
+        return Canvas(*decode_png(self.screenshot_of('#screen')))
 
     def trace(self, kind=None):
         items = self.browser.find_elements('css selector', '#trace li')
@@ -360,15 +377,6 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.wait_for_status(), 0)
         self.assertEqual(self.trace('key'), ['key 51', 'key 120', 'key 54'])
 
-    def test_the_teachers_replay_plots_the_last_picture_in_order(self):
-        self.open()
-        self.press('3', 2)
-        self.browser.find_element('id', 'replay-button').click()
-        self.wait_until('the replay', lambda: 'pixel 2:' in self.browser.find_element(
-            'id', 'replay-state').text, timeout_s=5)
-        now = self.browser.find_elements('css selector', '#trace li.now')
-        self.assertEqual([n.get_attribute('data-line') for n in now], ['pixel 110 210 2'])
-
     def test_ega_loses_the_five_pixels_below_its_last_row(self):
         self.open('?adapter=ega')
         self.press('3', 2)
@@ -385,6 +393,13 @@ class PageTest(unittest.TestCase):
         self.press('Alt+N', 5)  # 0 redraws, then the scan code 49 is "1"
         self.assertEqual(self.trace('key')[2:], ['key 0', 'key 49'])
         self.assert_picture(self.canvas(), 640, 480, ITEM_1_PIXELS)
+        # The list names the keys: a 0 and the scan code after it are one key, not a character.
+        said = [item.text for item in self.browser.find_elements('css selector', '#trace li[data-kind="key"]')]
+        self.assertEqual(said, [
+            'getch() returns 0 (F1, a key with no character: its scan code comes next)',
+            'getch() returns 59 (the scan code of F1)',
+            'getch() returns 0 (Alt+N, a key with no character: its scan code comes next)',
+            'getch() returns 49 (the scan code of Alt+N)'])
 
     def test_without_the_driver_file_the_report_then_status_1(self):
         cases = [('?driver=absent', 'Graphics error: Device driver file not found (EGAVGA.BGI)', -3),
@@ -409,6 +424,38 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.trace(), ['text 80 25'])
         self.press('6', 1)
         self.assertEqual(self.wait_for_status(), 0)
+
+    # --- The lesson's view: where each point lives, at a step.
+
+    def shown(self):
+        """What the view shows: the step's line in the trace list, the source line marked and
+        its text, every object box (its address, and whether struck out) by region, every
+        arrow (from the pointer's name to the address), and every cell of memory by its name."""
+        return self.browser.execute_script("""
+            const now = document.querySelector('#trace li.now');
+            const line = document.querySelector('#source-lines li.now');
+            const boxes = region => [...document.querySelectorAll(`#memory .${region} .object`)]
+                .map(b => [b.dataset.address, b.classList.contains('deleted')]);
+            return {trace: now && now.dataset.line,
+                    sourceLine: line && +line.dataset.line, source: line && line.textContent,
+                    automatic: boxes('automatic'), heap: boxes('heap'),
+                    arrows: [...document.querySelectorAll('#memory svg path[data-from]')]
+                        .map(p => [p.dataset.from, p.dataset.to]),
+                    cells: Object.fromEntries([...document.querySelectorAll('#memory .value')]
+                        .map(c => [c.dataset.name, c.dataset.value || null])),
+                    held: document.body.dataset.lessonHeld === 'true'};""")
+
+    def test_play_steps_at_its_speed_and_the_last_step_is_the_programs_screen(self):
+        self.open()
+        self.press('3', 2)
+        Select(self.browser.find_element('id', 'step-speed')).select_by_value('60')
+        self.browser.find_element('id', 'replay-button').click()
+        self.wait_until('played', lambda: self.dataset('lessonPlaying') == 'false' and
+                        self.dataset('lessonStep') == self.dataset('lessonSteps'))
+        self.assertTrue(self.shown()['held'])
+        self.browser.find_element('id', 'step-last').click()
+        self.assertFalse(self.shown()['held'])
+        self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
 
     # --- The page where a class meets it.
 
