@@ -197,6 +197,24 @@ class Canvas:
         return found
 
 
+def demonstration(recording, name):
+    """A demonstration of a recording as the view steps through it: its lines from begin to end,
+    the lines that are steps, and the source line last named before each step."""
+    kinds = {'begin', 'end', 'new', 'new[]', 'delete', 'delete[]', 'cpoint', 'pixel', 'key',
+             'graphics', 'text', 'bkcolor', 'error'}
+    with open(os.path.join(RECORDINGS, recording)) as f:
+        lines = f.read().splitlines()
+    lines = lines[lines.index(f'begin {name}'):lines.index(f'end {name}') + 1]
+    steps, line_before, source = [], [], None
+    for line in lines:
+        if line.startswith('line '):
+            source = int(line.split()[2])
+        elif line.split()[0] in kinds:
+            steps.append(line)
+            line_before.append(source)
+    return {'lines': lines, 'steps': steps, 'line_before': line_before}
+
+
 def read_ppm(path):
     with open(path, 'rb') as f:
         data = f.read()
@@ -427,6 +445,16 @@ class PageTest(unittest.TestCase):
 
     # --- The lesson's view: where each point lives, at a step.
 
+    def open_recording(self, name, fragment=''):
+        self.browser.get(f'{self.url}?recording=recordings/{name}{fragment}')
+        self.wait_until('the recording', lambda: self.dataset('state') == 'recording')
+        self.screen = self.browser.find_element('id', 'screen')
+
+    def go_to(self, fragment, item, step):
+        self.browser.execute_script('location.hash = arguments[0]', fragment)
+        self.wait_until(f'step {step} of item {item}', lambda: (
+            self.dataset('lessonItem'), self.dataset('lessonStep')) == (str(item), str(step)))
+
     def shown(self):
         """What the view shows: the step's line in the trace list, the source line marked and
         its text, every object box (its address, and whether struck out) by region, every
@@ -445,6 +473,107 @@ class PageTest(unittest.TestCase):
                         .map(c => [c.dataset.name, c.dataset.value || null])),
                     held: document.body.dataset.lessonHeld === 'true'};""")
 
+    def assert_item_4_at(self, made, last_line, step_line):
+        """Item 4 after its loop: ten heap boxes at the addresses new gave, live, each pointed
+        at from point4[i]; the source line the one of the last call; the step's line marked."""
+        shown = self.shown()
+        self.assertEqual(shown['heap'], [[a, False] for a in made])
+        self.assertEqual(sorted(shown['arrows']), sorted([f'point4[{i}]', a] for i, a in enumerate(made)))
+        self.assertEqual(shown['automatic'], [])
+        self.assertEqual(shown['sourceLine'], last_line)
+        self.assertIn('point4[i]->draw();', shown['source'])
+        self.assertEqual(shown['trace'], step_line)
+
+    def test_a_recording_shows_where_each_point_lives_in_item_4(self):
+        # Natively and on the page: 8-byte and 4-byte pointers, garbage before each is set.
+        for name in ['native-items-1-to-5.txt', 'page-items-1-to-5.txt']:
+            with self.subTest(name):
+                item_4 = demonstration(name, 'sluchai4')
+                made = [line.split()[2] for line in item_4['steps'] if line.startswith('new ')]
+                first_delete = next(i for i, l in enumerate(item_4['steps']) if l.startswith('delete'))
+                self.open_recording(name, f'#item=4&step={first_delete}')
+                self.assertEqual(self.dataset('lessonStep'), str(first_delete))
+                self.assert_item_4_at(made, item_4['line_before'][first_delete - 1],
+                                      item_4['steps'][first_delete - 1])
+                # A step on: the first object deleted, struck out, its pointer's value shown as
+                # it is; the screen the thirty pixels exactly, in the PC's palette.
+                self.browser.find_element('id', 'step-forward').click()
+                shown = self.shown()
+                self.assertEqual(shown['heap'], [[a, i == 0] for i, a in enumerate(made)])
+                self.assertNotIn(['point4[0]', made[0]], shown['arrows'])
+                self.assertEqual(shown['cells']['point4[0]'], made[0])
+                self.assertEqual(len(shown['arrows']), 9)
+                self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+                # Before the loop the pointers hold what was in memory: shown, with no arrow.
+                self.go_to('#item=4&step=4', 4, 4)  # the first new: its 6 bytes not constructed yet
+                shown = self.shown()
+                self.assertEqual(shown['arrows'], [])
+                self.assertEqual(shown['heap'], [[made[0], False]])
+                garbage = [l.split()[2] for l in item_4['lines'] if l.startswith('holds point4[')][:10]
+                self.assertEqual([shown['cells'][f'point4[{i}]'] for i in range(10)], garbage)
+                # At its end every object is struck out and the function's storage is gone.
+                self.browser.find_element('id', 'step-last').click()
+                shown = self.shown()
+                self.assertEqual(shown['heap'], [[a, True] for a in made])
+                self.assertEqual(shown['arrows'], [])
+                self.assertEqual(shown['trace'], 'end sluchai4')
+                self.assertTrue(self.browser.find_element('css selector', '#memory .automatic.gone'))
+
+    def test_stepping_moves_screen_memory_source_and_trace_together(self):
+        item_4 = demonstration('native-items-1-to-5.txt', 'sluchai4')
+        # The third point's first setcolor, then its setxy, its draw and the pixel.
+        address = [l.split()[2] for l in item_4['steps'] if l.startswith('new ')][2]
+        first = item_4['steps'].index(f'cpoint {address} setcolor 5') + 1
+        self.open_recording('native-items-1-to-5.txt', f'#item=4&step={first}')
+        parts = ['#screen', '#memory', '#source-lines', '#trace']
+        seen = lambda: {part: self.screenshot_of(part) for part in parts}
+        before = seen()
+        for _ in range(3):
+            self.browser.find_element('id', 'step-forward').click()
+        self.assertEqual(self.dataset('lessonStep'), str(first + 3))
+        after = seen()
+        for part in parts:
+            self.assertNotEqual(after[part], before[part], f'{part} did not move with the step')
+        self.assertEqual(self.shown()['trace'], item_4['steps'][first + 2])
+        self.assertTrue(item_4['steps'][first + 2].startswith('pixel'))
+        for _ in range(3):
+            self.browser.find_element('id', 'step-back').click()
+        self.assertEqual(self.dataset('lessonStep'), str(first))
+        again = seen()
+        for part in parts:
+            self.assertEqual(again[part], before[part], f'{part} is not as it was at the step')
+
+    def test_a_link_opens_at_its_item_and_step(self):
+        # A recording, then another step of it through the address.
+        item_5 = demonstration('native-items-1-to-5.txt', 'sluchai5')
+        self.open_recording('native-items-1-to-5.txt', '#item=5&step=12')
+        shown = self.shown()
+        self.assertEqual((self.dataset('lessonItem'), self.dataset('lessonStep')), ('5', '12'))
+        self.assertEqual(shown['trace'], item_5['steps'][11])
+        array = next(l.split()[2] for l in item_5['steps'] if l.startswith('new[]'))
+        made = [l.split()[2] for l in item_5['steps'][:12] if l.startswith('new ')]
+        self.assertEqual(len(made), 4)  # the fourth just constructed, not yet pointed at
+        self.assertEqual(sorted(shown['arrows']), sorted(
+            [['point5', array]] + [[f'point5[{j}]', made[j]] for j in range(3)]))
+        self.assertTrue(self.browser.find_element('id', 'step-link').get_attribute('href')
+                        .endswith('?recording=recordings/native-items-1-to-5.txt#item=5&step=12'))
+        self.go_to('#item=2&step=3', 2, 3)
+        self.assertEqual(self.shown()['trace'], demonstration('native-items-1-to-5.txt', 'sluchai2')['steps'][2])
+        # A run: the page runs the program to the item by its key, then shows the step.
+        self.browser.get(self.url + '#item=5&step=12')
+        self.wait_until('step 12 of item 5', lambda: self.dataset('lessonStep') == '12')
+        self.assertEqual(self.trace('key'), ['key 53'])
+        self.assertEqual(self.dataset('lessonItem'), '5')
+        lines = self.trace()
+        first = next(i for i, l in enumerate(lines) if l in ('begin sluchai5', 'graphics 640 480'))
+        self.assertEqual(self.shown()['trace'], lines[first + 11])
+        self.assertTrue(self.shown()['held'])
+        # A key on the PC gives the screen back to the program, which takes it.
+        self.screen = self.browser.find_element('id', 'screen')
+        self.press('x', 3)
+        self.assertFalse(self.shown()['held'])
+        self.assertEqual(self.trace('key'), ['key 53', 'key 120'])
+
     def test_play_steps_at_its_speed_and_the_last_step_is_the_programs_screen(self):
         self.open()
         self.press('3', 2)
@@ -456,6 +585,21 @@ class PageTest(unittest.TestCase):
         self.browser.find_element('id', 'step-last').click()
         self.assertFalse(self.shown()['held'])
         self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+
+    def test_the_live_trace_shows_item_4_as_a_recording_does(self):
+        self.open()
+        self.press('4', 2)
+        if not self.browser.find_elements('css selector', '#memory [data-name="point4[0]"]'):
+            self.skipTest("the program's trace has no `variable` lines yet: its half of the "
+                          'lesson view (where each point lives) has not landed')
+        lines = self.trace()
+        steps = lines[lines.index('begin sluchai4'):]
+        made = [l.split()[2] for l in steps if l.startswith('new ')]
+        first_delete = next(i for i, l in enumerate(steps) if l.startswith('delete'))
+        self.go_to(f'#item=4&step={first_delete}', 4, first_delete)
+        self.assertEqual(len(made), 10)
+        shown = self.shown()
+        self.assert_item_4_at(made, shown['sourceLine'], steps[first_delete - 1])
 
     # --- The page where a class meets it.
 
@@ -559,6 +703,14 @@ class PageTest(unittest.TestCase):
             self.screen = self.browser.find_element('id', 'screen')
             self.press('3', 2)
             self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+            # A recording chosen as a file, shown from the page's own copy of the source.
+            self.browser.find_element('id', 'recording-file').send_keys(
+                os.path.abspath(os.path.join(RECORDINGS, 'page-items-1-to-5.txt')))
+            self.wait_until('the recording', lambda: self.dataset('state') == 'recording')
+            key = demonstration('page-items-1-to-5.txt', 'sluchai3')['steps'].index('key 32') + 1
+            self.go_to(f'#item=3&step={key}', 3, key)
+            self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+            self.assertIn('point3[i].draw();', self.shown()['source'])
         self.browser.get('file://' + os.path.abspath(os.path.join(PAGE_FOLDER, 'index.html')))
         self.wait_until('the word from disk', lambda: self.dataset('state') == 'from disk')
         line = self.browser.find_element('id', 'from-disk')
@@ -608,11 +760,16 @@ class PageTest(unittest.TestCase):
     def test_axe_finds_nothing_and_the_screen_reads_as_text(self):
         with open(AXE_CORE, encoding='utf-8') as f:
             axe = f.read()
-        for size, ratio, touch in [DESKTOP, ((390, 844), 3, True)]:
-            with self.subTest(size=size):
+        # The page with a picture, and a recording at a step with boxes, arrows and the source.
+        for (size, ratio, touch), recording in [(DESKTOP, False), (((390, 844), 3, True), False),
+                                                (DESKTOP, True)]:
+            with self.subTest(size=size, recording=recording):
                 self.emulate(size, ratio, touch)
-                self.open()
-                self.press('3', 2)
+                if recording:
+                    self.open_recording('native-items-1-to-5.txt', '#item=5&step=40')
+                else:
+                    self.open()
+                    self.press('3', 2)
                 self.browser.execute_script(axe)
                 found = self.browser.execute_async_script(
                     'const done = arguments[arguments.length - 1];'
