@@ -119,6 +119,7 @@ class LessonView {
     this.words = words;
     for (const option of this.parts.speed.options)
       option.textContent = words.stepsPerSecond(Number(option.value));
+    this.nameDemonstrations();
     this.render();
   }
 
@@ -157,6 +158,7 @@ class LessonView {
       return option;
     }));
     this.parts.chooser.disabled = reader.demonstrations.length < 2;
+    this.nameDemonstrations();
     this.screen.hold();
     this.choose(reader.demonstrations[0] || null);
     this.goTo(0);
@@ -293,6 +295,10 @@ class LessonView {
     this.parts.recordingState.textContent = this.mode === 'recording'
       ? this.words.recordingShown(name, this.reader.demonstrations.length, this.reader.lineNumber)
       : '';
+  }
+
+  // The recording's demonstrations to choose from, in the page's words.
+  nameDemonstrations() {
     for (const [i, option] of [...this.parts.chooser.options].entries()) {
       const d = this.reader.demonstrations[i];
       if (d) option.textContent = this.words.demonstrationNamed(d.name || this.words.graphicsSession,
