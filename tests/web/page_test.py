@@ -518,6 +518,10 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(shown['arrows'], [])
                 self.assertEqual(shown['trace'], 'end sluchai4')
                 self.assertTrue(self.browser.find_element('css selector', '#memory .automatic.gone'))
+                # Natively item 4 ends with F1: its 0 is named by the 59 the menu takes after it.
+                if name.startswith('native'):
+                    key = self.browser.find_element('css selector', '#trace li[data-line="key 0"]')
+                    self.assertIn('(F1,', key.text)
 
     def test_stepping_moves_screen_memory_source_and_trace_together(self):
         item_4 = demonstration('native-items-1-to-5.txt', 'sluchai4')
