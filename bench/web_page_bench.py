@@ -30,7 +30,8 @@ SESSION_KEYS, COUNTED_KEYS = 2000, 100
 # What the page loads: the program, the page's own files and the driver file, each as the
 # server sends it (its gzip).
 PROGRAM = ['cpoint-demo.wasm', 'cpoint-demo.js']
-PAGE = ['index.html', 'page.css', 'words.js', 'pc.js', 'teacher.js', 'page.js', 'EGAVGA.BGI']
+PAGE = ['index.html', 'page.css', 'words.js', 'pc.js', 'lesson_source.js', 'trace.js', 'teacher.js',
+        'lesson.js', 'page.js', 'EGAVGA.BGI']
 
 
 def sizes(names):
@@ -72,7 +73,14 @@ def first_screen_ms(browser, url, i):
         if time.monotonic() > deadline:
             sys.exit('the page showed no first screen within 20 s')
         time.sleep(0.005)
-    return int(browser.execute_script('return document.body.dataset.firstScreenMs'))
+    shown = int(browser.execute_script('return document.body.dataset.firstScreenMs'))
+    # What the page loads after its first screen (the trace's list, the lesson's view) is let
+    # finish: a load left behind would take the emulated link's bandwidth from the next one.
+    while not browser.execute_script('return document.body.dataset.keyWaits'):
+        if time.monotonic() > deadline:
+            sys.exit('the page took no key wait within 20 s')
+        time.sleep(0.005)
+    return shown
 
 
 server, url = page_server.serve_in_background(folder)

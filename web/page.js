@@ -1,6 +1,9 @@
 // The page: one run of the PC at a time on its screen, started with the options chosen (the
 // adapter, the driver file there or not; also from the address, ?adapter=none&driver=absent),
-// the teacher's view beside it or under it, and the exit status when the program ends.
+// the lesson's view and the teacher's list beside it or under it, and the exit status when the
+// program ends. Or, instead of a run, a recording made elsewhere (a file chosen, or
+// ?recording=ADDRESS on this site) shown in the same view. The address's fragment
+// (#item=5&step=12) opens a demonstration at a step: the page runs the program to it.
 'use strict';
 
 // The canvas holds the widest picture (text mode's 720) and the tallest (graphics' 480).
@@ -27,12 +30,59 @@ const languageButton = document.getElementById('language');
 
 let language = browserLanguage();
 let words = applyWords(language);
-const teacher = new TeacherView({
-  list: document.getElementById('trace'),
-  replayCanvas: document.getElementById('replay'),
-  replayButton: document.getElementById('replay-button'),
-  replayState: document.getElementById('replay-state'),
-}, words);
+// The trace's list and the lesson's view, once their scripts are there (after the first screen).
+let teacher = null;
+let lesson = null;
+let viewReady = null;
+// What the screen's words say of the program's own screen, while a step is shown on it.
+let programScreenText = '';
+
+// Puts the scripts of the view into the page, in order; resolves once they have run. In the
+// page in one file they are inline and run at once.
+function loadView() {
+  if (viewReady) return viewReady;
+  const later = [...document.getElementById('after-first-screen').content.querySelectorAll('script')];
+  viewReady = new Promise((resolve, reject) => {
+    let last = null;
+    for (const script of later) {
+      const loaded = document.createElement('script');
+      if (script.hasAttribute('src')) {
+        loaded.src = script.getAttribute('src');
+        loaded.async = false;  // run in the order they are put in
+        last = loaded;
+      } else {
+        loaded.textContent = script.textContent;
+      }
+      document.body.append(loaded);
+    }
+    if (!last) return resolve();
+    last.addEventListener('load', () => resolve());
+    last.addEventListener('error', () => reject(new Error(`${last.src} could not be loaded`)));
+  }).then(makeView);
+  viewReady.catch(e => { messages.textContent = String(e.message || e); });
+  return viewReady;
+}
+
+function makeView() {
+  teacher = new TeacherView({list: document.getElementById('trace')}, words);
+  const part = id => document.getElementById(id);
+  lesson = new LessonView({
+    state: part('step-state'), first: part('step-first'), back: part('step-back'),
+    play: part('replay-button'), forward: part('step-forward'), last: part('step-last'),
+    speed: part('step-speed'), slider: part('step-slider'), link: part('step-link'),
+    memory: part('memory'), sourceTitle: part('source-title'), source: part('source-lines'),
+    chooser: part('demonstration'), recordingState: part('recording-state'),
+  }, {
+    // The PC's screen as the view borrows it to show a step.
+    canvas: screen,
+    hold: () => run?.holdScreen(),
+    release: () => {
+      run?.releaseScreen();
+      screenText.textContent = programScreenText;
+    },
+    describe: text => { screenText.textContent = text; },
+  }, teacher, words);
+}
 
 // The page in one file carries the driver file's bytes; the page of a site fetches them.
 const inOneFile = typeof kDriverFileHex !== 'undefined';
@@ -44,6 +94,8 @@ const driverFile = inOneFile
                    .then(b => new Uint8Array(b));
 driverFile.catch(() => {});
 let run = null;
+let reader = null;  // the trace of a run, as it is read
+let readerOf = null;  // that run
 let keyWaits = 0;
 let pictureUrl = null;
 
@@ -82,18 +134,20 @@ function layOut() {
   screen.style.width = `${width / ratio}px`;
   screen.style.height = `${height / ratio}px`;
   run?.relaidOut();
+  lesson?.screenResized();
 }
 
 // --- What the screen shows, in words: the text screen's rows, or what the picture holds.
 
 function showScreenText(snapshot) {
   if (snapshot.endsWith('.png')) {
-    screenText.textContent = teacher.describePicture();
-    return;
+    programScreenText = teacher.describePicture();
+  } else {
+    const rows = run.newestTextScreen().split('\n').slice(2, 27).map(row => row.trimEnd());
+    while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+    programScreenText = rows.join('\n');
   }
-  const rows = run.newestTextScreen().split('\n').slice(2, 27).map(row => row.trimEnd());
-  while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
-  screenText.textContent = rows.join('\n');
+  if (!lesson.holdsScreen()) screenText.textContent = programScreenText;
 }
 
 // The newest picture's snapshot, as the recording has it, is made a file when it is asked for.
@@ -108,7 +162,15 @@ savePicture.addEventListener('click', () => {
 
 function takeRecording(thisRun) {
   const taken = thisRun.takeRecording();
-  const said = teacher.update(taken.trace);
+  if (readerOf !== thisRun) {
+    readerOf = thisRun;
+    reader = new TraceReader();
+    teacher.reset();
+    lesson.attach(reader, 'live');
+  }
+  const {events, changed} = reader.feed(taken.trace);
+  const said = teacher.add(events, changed);
+  lesson.update();
   if (taken.snapshot) {
     showScreenText(taken.snapshot);
     if (taken.snapshot.endsWith('.png')) savePicture.hidden = false;
@@ -118,11 +180,24 @@ function takeRecording(thisRun) {
 
 // --- A run of the program.
 
+// The run the page has no more use for: what it draws from here on is kept off the screen.
+function leaveRun() {
+  const left = run;
+  run = null;
+  left?.holdScreen();
+  if (left && !left.ended) left.stop();
+}
+
 async function start() {
-  if (run && !run.ended) run.stop();
+  leaveRun();
   endedBox.hidden = true;
   messages.textContent = '';
-  teacher.reset();
+  readerOf = null;
+  if (lesson) {
+    teacher.reset();
+    lesson.attach(new TraceReader(), 'live');
+  }
+  programScreenText = '';
   savePicture.hidden = true;
   keyWaits = 0;
   document.body.dataset.state = 'starting';
@@ -139,12 +214,18 @@ async function start() {
       if (r !== run) return;
       // The page's clock starts when the page is asked for: this is the time to the first screen.
       if (keyWaits === 0) document.body.dataset.firstScreenMs = Math.round(performance.now());
-      const said = takeRecording(r);
-      if (said) announcer.textContent = said;
-      document.body.dataset.state = 'running';
-      document.body.dataset.keyWaits = ++keyWaits;
+      // The view's scripts come after the first screen; a key wait is taken once they are there
+      // (at once, from then on: before anything else can happen).
+      loadView().then(() => {
+        if (r !== run) return;
+        const said = takeRecording(r);
+        if (said) announcer.textContent = said;
+        followLink(r);
+        document.body.dataset.state = 'running';
+        document.body.dataset.keyWaits = ++keyWaits;
+      });
     },
-    onExit: status => {
+    onExit: status => loadView().then(() => {
       if (thisRun !== run) return;  // a run the page stopped to start another
       takeRecording(thisRun);
       statusText.textContent = status;
@@ -153,7 +234,7 @@ async function start() {
       document.body.dataset.state = 'ended';
       document.body.dataset.status = status;
       document.getElementById('again').focus();
-    },
+    }),
     onMessage: text => {
       if (thisRun !== run) return;
       const line = document.createElement('div');
@@ -188,14 +269,21 @@ screen.addEventListener('keydown', event => {
   }
   if (!run.givesCodes(key)) return;  // the browser's: its zoom, its keys the PC has not
   event.preventDefault();
-  run.press(key);
+  press(key);
 });
 screen.addEventListener('keyup', event => {
   if (event.code !== 'Escape' || !escapeHeld) return;
   clearTimeout(escapeHeld.timer);
-  run?.press(escapeHeld.key);
+  press(escapeHeld.key);
   escapeHeld = null;
 });
+
+// A key for the PC, typed or pressed on the page: the screen is the program's again.
+function press(key) {
+  if (!run) return;
+  lesson?.follow();
+  run.press(key);
+}
 screen.addEventListener('blur', () => {
   if (escapeHeld) clearTimeout(escapeHeld.timer);
   escapeHeld = null;
@@ -234,7 +322,7 @@ const kPageKeys = {
   'any': {code: 'Space', typed: ' '},
 };
 function pressOnPage(name) {
-  run?.press({...kPageKeys[name], modifiers: 0});
+  press({...kPageKeys[name], modifiers: 0});
   giveKeyboardBack(true);
 }
 for (const button of keysBox.querySelectorAll('button'))
@@ -268,7 +356,8 @@ function setLanguage(chosen) {
   language = chosen;
   words = applyWords(language);
   languageButton.lang = language === 'en' ? 'ru' : 'en';
-  teacher.setWords(words);
+  teacher?.setWords(words);
+  lesson?.setWords(words);
   showKeyboardState();
   layOut();
 }
@@ -284,8 +373,96 @@ document.getElementById('start-options').addEventListener('submit', event => {
 });
 window.addEventListener('resize', layOut);
 
+// --- A link to a step: #item=5&step=12 (1 the first step). The page runs the program to the
+// item, by its key as a typed one, and shows the step once the demonstration is there.
+
+let linked = null;  // {item, step, pressed}: the step a link asks for, until it is shown
+
+function linkAsked() {
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  const number = (name, low, high) => {
+    const n = Number(fragment.get(name));
+    return Number.isInteger(n) && n >= low && n <= high ? n : null;
+  };
+  const link = {item: number('item', 1, 5), step: number('step', 1, 1e6), pressed: false};
+  return link.item === null && link.step === null ? null : link;
+}
+
+function followLink(thisRun) {
+  if (!linked || linked.item === null) return;
+  if (!linked.pressed) {
+    linked.pressed = true;
+    const digit = String(linked.item);
+    setTimeout(() => { if (run === thisRun) press({code: `Digit${digit}`, typed: digit, modifiers: 0}); });
+  } else {
+    lesson.openAt(linked.item, linked.step);
+    linked = null;
+  }
+}
+
+window.addEventListener('hashchange', async () => {
+  const link = linkAsked();
+  if (!link) return;
+  await loadView();
+  // The demonstration shown, or one of the recording's: only the step changes.
+  if (lesson.openAt(link.item, link.step) || lesson.mode === 'recording' || link.item === null) return;
+  linked = link;
+  start();
+});
+
+// --- A recording made elsewhere, shown instead of a run.
+
+async function openRecording(text, name) {
+  leaveRun();
+  linked = null;
+  endedBox.hidden = true;
+  messages.textContent = '';
+  savePicture.hidden = true;
+  document.body.dataset.state = 'opening';
+  let trace;
+  try {
+    await loadView();
+    trace = await text;
+  } catch (e) {
+    messages.textContent = words.recordingFailed(name, e?.message || e);
+    document.body.dataset.state = 'recording failed';
+    return;
+  }
+  const recording = new TraceReader({keepAll: true});
+  recording.feed(trace.endsWith('\n') ? trace : `${trace}\n`);
+  teacher.reset();
+  lesson.openRecording(recording, name);
+  const link = linkAsked();
+  if (link) lesson.openAt(link.item, link.step);
+  document.body.dataset.state = 'recording';
+}
+
+const recordingFile = document.getElementById('recording-file');
+recordingFile.addEventListener('change', () => {
+  const file = recordingFile.files[0];
+  if (file) openRecording(file.text(), file.name);
+});
+
+// A recording by its address, on this page's own site only.
+function recordingAsked(address) {
+  let url;
+  try {
+    url = new URL(address, location.href);
+  } catch (e) {
+    url = null;
+  }
+  if (!url || url.origin !== location.origin || location.origin === 'null') return false;
+  const name = decodeURIComponent(url.pathname.split('/').pop() || url.pathname);
+  openRecording(fetch(url).then(r => (r.ok ? r.text() : Promise.reject(new Error(r.status)))), name);
+  return true;
+}
+
 const asked = new URLSearchParams(location.search);
 if (['vga', 'ega', 'none'].includes(asked.get('adapter'))) adapterChoice.value = asked.get('adapter');
 if (asked.get('driver') === 'absent') driverChoice.checked = false;
 setLanguage(language);
-start();
+if (!(asked.has('recording') && recordingAsked(asked.get('recording')))) {
+  linked = linkAsked();
+  start();
+  if (asked.has('recording')) messages.textContent = words.recordingElsewhere;
+}

@@ -31,6 +31,7 @@ class PcRun {
     this.outputLine = [];
     this.snapshots = 0;  // the number of the newest snapshot seen
     this.newest = {text: null, picture: null};
+    this.held = null;  // where the program draws while the page shows something else
   }
 
   async start() {
@@ -94,8 +95,31 @@ class PcRun {
     this.wake(kWokeByStop);
   }
 
-  // The canvas has been given another size: the program draws it all again.
-  relaidOut() { this.wake(kWokeByTime); }
+  // The canvas has been given another size: the program draws it all again (on the screen, or
+  // where it is kept while the page shows something else there).
+  relaidOut() {
+    if (this.held) {
+      this.held.width = this.canvas.width;
+      this.held.height = this.canvas.height;
+    }
+    this.wake(kWokeByTime);
+  }
+
+  // The page shows something else on the screen for a while (a step of the lesson): what the
+  // program draws meanwhile is kept aside, and put on the screen when it is given back.
+  holdScreen() {
+    if (this.held) return;
+    this.held = document.createElement('canvas');
+    this.held.width = this.canvas.width;
+    this.held.height = this.canvas.height;
+    this.held.getContext('2d').drawImage(this.canvas, 0, 0);
+  }
+
+  releaseScreen() {
+    if (!this.held) return;
+    this.context.drawImage(this.held, 0, 0);
+    this.held = null;
+  }
 
   // What the recording holds since the last look: the trace's new lines, and the newest
   // snapshot's name. The page keeps only what it reads: the trace's lines are taken out of the
@@ -145,7 +169,10 @@ class PcRun {
 
   // --- What web_page.cpp calls.
 
-  show(image, x, y, width, height) { this.context.putImageData(image, 0, 0, x, y, width, height); }
+  show(image, x, y, width, height) {
+    const context = this.held ? this.held.getContext('2d') : this.context;
+    context.putImageData(image, 0, 0, x, y, width, height);
+  }
 
   nextKey() { return this.keys.shift() || null; }
 

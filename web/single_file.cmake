@@ -2,7 +2,7 @@
 # with its WebAssembly inside (built with -sSINGLE_FILE), and the driver file's bytes in the page,
 # which the page puts into the PC's file system. Nothing is fetched, so it runs opened from disk.
 #   cmake -DPAGE_SOURCE_DIR=web -DPROGRAM=cpoint-demo.js -DDRIVER_FILE=EGAVGA.BGI
-#         -DOUTPUT=cpoint-demo.html -P single_file.cmake
+#         -DLESSON_SOURCE=lesson_source.js -DOUTPUT=cpoint-demo.html -P single_file.cmake
 
 # A script's text as it may stand between <script> and </script>.
 function(inline_script path out)
@@ -20,7 +20,7 @@ file(READ ${DRIVER_FILE} driver_hex HEX)
 string(REGEX REPLACE "<link rel=\"preload\"[^>]*>\n" "" page "${page}")
 string(REPLACE "<link rel=\"stylesheet\" href=\"page.css\">" "<style>\n${style}</style>"
   page "${page}")
-foreach(script cpoint-demo words pc teacher page)
+foreach(script cpoint-demo words pc page lesson_source trace teacher lesson)
   set(tag "<script src=\"${script}.js\"></script>")
   string(FIND "${page}" "${tag}" at)
   if(at LESS 0)
@@ -30,6 +30,8 @@ foreach(script cpoint-demo words pc teacher page)
     inline_script(${PROGRAM} text)
     # The driver file goes first, as the page's data.
     set(text "const kDriverFileHex = '${driver_hex}';\n${text}")
+  elseif(script STREQUAL "lesson_source")
+    inline_script(${LESSON_SOURCE} text)
   else()
     inline_script(${PAGE_SOURCE_DIR}/${script}.js text)
   endif()

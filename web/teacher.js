@@ -1,5 +1,7 @@
-// The teacher's view: the recording's trace as the program makes it, one line an event, and the
-// last picture plotted again from it, slowly, pixel by pixel, in the order the program plotted.
+// The teacher's list: the recording's trace at the lesson's level, one line a step: where a
+// demonstration begins and ends, what it makes and gives back on the heap, the calls of cpoint's
+// members on the objects by the names the code reaches them with, the pixels, and the keys by
+// their names. A live run keeps its latest lines; a recording shows the demonstration chosen.
 'use strict';
 
 // The EGA's and VGA's sixteen colours as the graphics library starts them.
@@ -8,52 +10,74 @@ const kDefaultPalette = [
   '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
 ];
 // Lines kept on the page: a long session keeps only its latest ones (the last dozen pictures or
-// so), so that a key costs the page the same at the thousandth as at the tenth. The events of the
-// last picture are kept apart, however long it is, for the replay.
+// so), so that a key costs the page the same at the thousandth as at the tenth.
 const kLinesKept = 500;
-const kReplayStepMs = 200;
-// Lines an announcement names one by one; the pixels after them are counted.
+// Lines an announcement names one by one; the pixels after them are counted, and so are the
+// lesson's lines about memory, which the memory's picture shows.
 const kLinesAnnounced = 4;
 
-function keyText(code, words) {
+function keyText(key, words) {
+  const code = key.code;
+  if (key.role === 'lead') return `${code} (${words.extendedKey(key.name)})`;
+  if (key.role === 'scan') return `${code} (${words.scanCode(key.name)})`;
+  if (key.name) return `${code} (${key.name})`;
   if (code >= 0x21 && code <= 0x7e) return `${code} '${String.fromCharCode(code)}'`;
   return code === 0x20 ? `${code} (${words.space})` : `${code}`;
 }
 
-// What a line of the trace says, in the words of the program's calls.
-function describe(kind, n, words) {
-  switch (kind) {
+// A call of a member of cpoint, as the lesson's code would write it.
+function callText(event, words) {
+  const [address, member, ...rest] = event.args;
+  const reach = event.reach || {kind: 'address', text: address};
+  const equals = rest.indexOf('=');
+  const args = (equals >= 0 ? rest.slice(0, equals) : rest).join(', ');
+  if (member === 'cpoint') return words.constructs(`cpoint(${args})`, reach);
+  const on = reach.kind === 'name' ? `${reach.text}.`
+           : reach.kind === 'pointer' ? `${reach.text}->` : `((cpoint*)${reach.text})->`;
+  const call = `${on}${member}(${args})`;
+  return equals >= 0 ? words.gives(call, rest[equals + 1]) : call;
+}
+
+// What a line of the trace says, in the words of the program's calls; null for a line that is
+// no step of its own.
+function describe(event, words) {
+  const n = event.args.map(Number);
+  switch (event.kind) {
     case 'text': return words.textMode(n[0], n[1]);
     case 'graphics': return words.graphicsMode(n[0], n[1]);
     case 'error': return words.initFailed(n[0]);
     case 'bkcolor': return words.background(n[0], words.colors[n[0] & 15]);
     case 'pixel': return `putpixel(${n[0]}, ${n[1]}, ${n[2]}) ${words.colors[n[2] & 15]}`;
-    case 'key': return words.returns(keyText(n[0], words));
+    case 'key': return words.returns(keyText(event.key, words));
+    case 'begin': return words.begins(event.args[0], (/^sluchai(\d+)$/.exec(event.args[0]) || [])[1]);
+    case 'end': return words.ends(event.args[0]);
+    case 'new': case 'new[]': return words.made(event.kind, n[0], event.args[1]);
+    case 'delete': case 'delete[]': return words.freed(event.kind, event.args[0]);
+    case 'cpoint': return callText(event, words);
     default: return null;
   }
+}
+
+// Scrolls a list (not the page) so that one of its items is in view, in its middle where the
+// item was out of view. The list is the offset parent of its items.
+function scrollWithin(list, item) {
+  const top = item.offsetTop;
+  if (top < list.scrollTop || top + item.offsetHeight > list.scrollTop + list.clientHeight)
+    list.scrollTop = top - (list.clientHeight - item.offsetHeight) / 2;
 }
 
 class TeacherView {
   constructor(parts, words) {
     this.list = parts.list;
-    this.canvas = parts.replayCanvas;
-    this.button = parts.replayButton;
-    this.state = parts.replayState;
     this.words = words;
-    this.button.addEventListener('click', () => this.replay());
     this.reset();
   }
 
   reset() {
-    this.stopReplay();
     this.list.replaceChildren();
     this.shown = [];        // the events whose lines are on the page, oldest first
-    this.picture = null;    // the last graphics mode: its size and its steps
-    this.pending = '';      // the start of a line whose end has not come yet
-    this.lineNumber = 0;
-    this.canvas.hidden = true;
-    this.button.disabled = true;
-    this.state.textContent = '';
+    this.picture = null;    // the last graphics mode: its size and its pixels so far
+    this.now = null;        // the event marked as the step shown
   }
 
   setWords(words) {
@@ -61,27 +85,23 @@ class TeacherView {
     for (const event of this.shown) this.fill(event);
   }
 
-  // Lines of the trace that are new since the last call; returns what they say, for an
-  // announcement.
-  update(fresh) {
-    const text = this.pending + fresh;
-    const end = text.lastIndexOf('\n') + 1;
-    this.pending = text.slice(end);
+  // Events new since the last call, and events whose words they changed; returns what the new
+  // ones say, for an announcement.
+  add(events, changed) {
     const items = [];
     const said = [];
-    let pixels = 0;
-    for (const line of text.slice(0, end).split('\n')) {
-      const [kind, ...rest] = line.split(' ');
-      const numbers = rest.map(Number);
-      if (describe(kind, numbers, this.words) === null) continue;
-      const event = {kind, numbers, line, number: ++this.lineNumber, item: null};
+    let pixels = 0, lesson = 0;
+    for (const event of events) {
+      this.follow(event);
+      if (describe(event, this.words) === null) continue;
       this.fill(event);
       items.push(event.item);
       this.shown.push(event);
-      this.follow(event);
-      if (kind === 'pixel' && said.length >= kLinesAnnounced) ++pixels;
+      if (isLessonKind(event.kind)) ++lesson;
+      else if (event.kind === 'pixel' && said.length >= kLinesAnnounced) ++pixels;
       else said.push(event.item.textContent);
     }
+    for (const event of changed) if (event.item) this.fill(event);
     if (items.length === 0) return '';
     this.list.append(...items);
     // The oldest lines go, all at once.
@@ -93,10 +113,23 @@ class TeacherView {
       range.deleteContents();
       this.shown.splice(0, extra);
     }
-    this.button.disabled = this.picture === null;
     this.list.scrollTop = this.list.scrollHeight;
     if (pixels > 0) said.push(this.words.morePixels(pixels));
+    if (lesson > 0) said.push(this.words.lessonLines(lesson));
     return said.join('; ');
+  }
+
+  // Only these events' lines, as a recording shows the demonstration chosen.
+  showOnly(events) {
+    this.reset();
+    const items = [];
+    for (const event of events) {
+      if (describe(event, this.words) === null) continue;
+      this.fill(event);
+      items.push(event.item);
+      this.shown.push(event);
+    }
+    this.list.append(...items);
   }
 
   // The line of an event, in the page's words.
@@ -105,85 +138,50 @@ class TeacherView {
       event.item = document.createElement('li');
       event.item.dataset.kind = event.kind;
       event.item.dataset.line = event.line;
+      if (event.key?.role === 'scan') event.item.classList.add('second-code');
     }
-    event.item.textContent = describe(event.kind, event.numbers, this.words);
+    event.item.textContent = describe(event, this.words);
     if (event.kind === 'pixel') {
       const swatch = document.createElement('span');
       swatch.className = 'swatch';
-      swatch.style.background = kDefaultPalette[event.numbers[2] & 15];
+      swatch.style.background = kDefaultPalette[Number(event.args[2]) & 15];
       event.item.prepend(swatch);
     }
   }
 
-  // The last graphics mode's size and its setbkcolor and putpixel calls, as they come.
+  // The step shown: its line marked, and scrolled to in the list (not the page) unless the list
+  // is following the newest lines anyway.
+  mark(event, scroll = true) {
+    if (this.now?.item) {
+      this.now.item.classList.remove('now');
+      this.now.item.removeAttribute('aria-current');
+    }
+    this.now = event;
+    const item = event?.item;
+    if (!item?.isConnected) return;
+    item.classList.add('now');
+    item.setAttribute('aria-current', 'step');
+    if (!scroll) return;
+    scrollWithin(this.list, item);
+    // Lines not drawn yet have a size guessed until they are: once drawn, the place is right.
+    requestAnimationFrame(() => { if (this.now === event) scrollWithin(this.list, item); });
+  }
+
+  // The last graphics mode's size and the pixels plotted in it, for the screen's words.
   follow(event) {
     if (event.kind === 'graphics') {
-      this.picture = {width: event.numbers[0], height: event.numbers[1], steps: [], open: true};
+      this.picture = {width: Number(event.args[0]), height: Number(event.args[1]), pixels: 0,
+                      open: true};
     } else if (event.kind === 'text') {
       if (this.picture) this.picture.open = false;
-    } else if (this.picture?.open && (event.kind === 'pixel' || event.kind === 'bkcolor')) {
-      this.picture.steps.push(event);
+    } else if (event.kind === 'pixel' && this.picture?.open) {
+      ++this.picture.pixels;
     }
   }
 
   // What the picture on the PC's screen holds, in words.
   describePicture() {
     if (!this.picture) return '';
-    const pixels = this.picture.steps.filter(s => s.kind === 'pixel').length;
-    return this.words.graphicsScreen(this.picture.width, this.picture.height, pixels);
-  }
-
-  replay() {
-    const picture = this.picture;
-    if (!picture) return;
-    this.stopReplay();
-    this.canvas.width = picture.width;
-    this.canvas.height = picture.height;
-    this.canvas.hidden = false;
-    const context = this.canvas.getContext('2d');
-    const dots = [];  // plotted so far: the picture is drawn again at every step with them
-    let background = kDefaultPalette[0];
-    let step = 0;
-    const drawStep = () => {
-      const event = picture.steps[step];
-      this.list.querySelector('.now')?.classList.remove('now');
-      if (event) {
-        if (event.item.isConnected) {
-          event.item.classList.add('now');
-          this.list.scrollTop = event.item.offsetTop - this.list.clientHeight / 2;
-        }
-        if (event.kind === 'bkcolor') background = kDefaultPalette[event.numbers[0] & 15];
-        else dots.push(event.numbers);
-      }
-      context.fillStyle = background;
-      context.fillRect(0, 0, picture.width, picture.height);
-      // Each pixel larger than one, so that a single pixel can be seen.
-      for (const [x, y, color] of dots) {
-        context.fillStyle = kDefaultPalette[color & 15];
-        context.fillRect(x - 2, y - 2, 5, 5);
-      }
-      if (event?.kind === 'pixel') {
-        const [x, y] = event.numbers;
-        context.strokeStyle = '#ffffff';
-        context.lineWidth = 2;
-        context.beginPath();
-        context.arc(x, y, 9, 0, 2 * Math.PI);
-        context.stroke();
-        const off = x < 0 || y < 0 || x >= picture.width || y >= picture.height;
-        this.state.textContent = this.words.pixelAt(dots.length, x, y, off);
-      }
-      if (++step > picture.steps.length) {
-        this.timer = null;
-        this.state.textContent = this.words.plotted(dots.length);
-        return;
-      }
-      this.timer = setTimeout(drawStep, kReplayStepMs);
-    };
-    drawStep();
-  }
-
-  stopReplay() {
-    clearTimeout(this.timer);
-    this.timer = null;
+    return this.words.graphicsScreen(this.picture.width, this.picture.height, this.picture.pixels);
   }
 }

@@ -47,13 +47,74 @@ const kWords = {
                 '"output", <code>sluchai</code> "case", <code>drawlinia</code> "draw a line", ' +
                 '<code>chislo</code> "number".',
     teacherTitle: 'What the program did',
-    teacherIntro: 'Every mode change, <code>setbkcolor</code>, <code>putpixel</code> and key, in ' +
-                  'the order they happened.',
-    replay: 'Plot the last picture again, pixel by pixel',
-    replayLabel: 'The last picture, plotted again',
+    teacherIntro: 'Where each demonstration begins and ends, what it makes and deletes on the ' +
+                  'heap, the calls of the members of <code>cpoint</code>, every mode change, ' +
+                  '<code>setbkcolor</code>, <code>putpixel</code> and key, in the order they ' +
+                  'happened.',
     savePicture: 'Save the last picture (PNG)',
-    pixelAt: (n, x, y, off) => `pixel ${n}: (${x}, ${y})${off ? ', off the screen' : ''}`,
-    plotted: n => `${n} pixels plotted`,
+    lessonTitle: 'Where each point lives',
+    lessonIntro: 'The last demonstration step by step: its function\'s own (automatic) storage ' +
+                 'and the heap, each object with its address and members, each pointer as an ' +
+                 'arrow to what it points at, and the line of the source being run. At a step ' +
+                 'the PC\'s screen shows the picture as it was then; a key on the PC goes back ' +
+                 'to the program.',
+    stepperLabel: 'Steps of the demonstration',
+    stepFirst: '⏮ First', stepBack: '◀ Back', stepForward: 'Forward ▶', stepLast: 'Last ⏭',
+    play: '▶ Play', pause: '⏸ Pause',
+    speed: 'Speed',
+    stepsPerSecond: n => (n === 1 ? '1 step a second' : `${n} steps a second`),
+    stepSlider: 'Step',
+    stepOf: (n, count) => `step ${n} of ${count}`,
+    stepLink: 'Link to this step',
+    memoryLabel: 'Memory at this step',
+    openRecording: 'Open a recording (trace.txt):',
+    demonstrationLabel: 'Demonstration of the recording',
+    demonstrationNamed: (name, item, line) =>
+      `${item ? `item ${item}: ` : ''}${name}, from line ${line}`,
+    recordingShown: (name, count, lines) =>
+      `The recording ${name}: ${lines} lines, ${count} demonstration${count === 1 ? '' : 's'}. ` +
+      '"Start again with these" runs the program again.',
+    recordingFailed: (name, why) => `The recording ${name} could not be read (${why}).`,
+    recordingElsewhere: 'Only a recording on this page\'s own site can be opened by its address.',
+    recordingWithout: 'This recording holds no demonstration.',
+    noDemonstration: 'No demonstration yet: 1 to 5 on the PC runs one.',
+    graphicsSession: 'a graphics mode',
+    itemName: (name, item) => (item ? `${name} (item ${item})` : name),
+    following: (name, item, count) => `${kWords.en.itemName(name, item)}: ${count} steps so ` +
+                                      'far; the screen is the program\'s.',
+    atStep: (name, item, n, count) => `${kWords.en.itemName(name, item)}: step ${n} of ${count}.`,
+    stepPicture: (n, count, w, h, pixels) =>
+      `Step ${n} of ${count}: the picture as it was, graphics mode ${w} × ${h}, ${pixels} ` +
+      'pixels plotted.',
+    stepText: (n, count) => `Step ${n} of ${count}: text mode, its screen not shown.`,
+    memoryUnknown: 'The trace says nothing of memory here: its steps are the PC\'s.',
+    automatic: name => (name ? `Automatic storage of ${name}()` : 'Automatic storage'),
+    automaticGone: name => `Automatic storage of ${name}(), gone: it has returned`,
+    heap: 'The heap',
+    heapEmpty: 'nothing on it',
+    membersUnknown: 'its members not in the trace',
+    notConstructed: bytes => (bytes ? `${bytes} bytes, not constructed yet` : 'not constructed yet'),
+    deleted: 'deleted',
+    arrayOf: (bytes, address) => `new[] ${bytes} bytes at ${address}`,
+    notShownYet: 'not written yet',
+    pointsAt: address => `points at ${address}`,
+    pointsAtNothing: 'points at nothing alive',
+    sourceTitle: 'The source',
+    sourceUnknown: (file, line) => `${file}${line ? `, line ${line},` : ''} is not in the page.`,
+    noSourceLine: 'The trace names no line of the source here.',
+    extendedKey: name => (name ? `${name}, a key with no character: its scan code comes next`
+                               : 'a key with no character: its scan code comes next'),
+    scanCode: name => (name ? `the scan code of ${name}` : 'a scan code'),
+    begins: (name, item) => `${name}() begins${item ? `: item ${item}` : ''}`,
+    ends: name => `${name}() returns`,
+    made: (kind, bytes, address) => (address === '0x0' ? `${kind} ${bytes} bytes: none left (0x0)`
+                                                       : `${kind}: ${bytes} bytes on the heap at ${address}`),
+    freed: (kind, address) => `${kind} ${address}`,
+    constructs: (call, reach) => `${call} constructs ` + (
+      reach.kind === 'name' ? reach.text : reach.kind === 'pointer' ? `*${reach.text}`
+      : `the object at ${reach.text}${reach.heap ? ', on the heap' : ''}`),
+    gives: (call, value) => `${call} returns ${value}`,
+    lessonLines: n => `and ${n} lines about the points and the heap`,
     textMode: (c, r) => `text mode, ${c} × ${r} characters`,
     graphicsMode: (w, h) => `initgraph: graphics mode, ${w} × ${h} pixels`,
     initFailed: c => `initgraph failed: graphresult() is ${c}`,
@@ -112,13 +173,73 @@ const kWords = {
                 '<code>sluchai</code> — «случай», <code>drawlinia</code> — «нарисовать линию», ' +
                 '<code>chislo</code> — «число».',
     teacherTitle: 'Что сделала программа',
-    teacherIntro: 'Каждая смена режима, <code>setbkcolor</code>, <code>putpixel</code> и ' +
-                  'клавиша — в том порядке, в каком они были.',
-    replay: 'Нарисовать последнюю картинку заново, по пикселю',
-    replayLabel: 'Последняя картинка, нарисованная заново',
+    teacherIntro: 'Где начинается и кончается каждый пример, что он создаёт и удаляет в куче, ' +
+                  'вызовы членов <code>cpoint</code>, каждая смена режима, ' +
+                  '<code>setbkcolor</code>, <code>putpixel</code> и клавиша — в том порядке, в ' +
+                  'каком они были.',
     savePicture: 'Сохранить последнюю картинку (PNG)',
-    pixelAt: (n, x, y, off) => `пиксель ${n}: (${x}, ${y})${off ? ', за пределами экрана' : ''}`,
-    plotted: n => `нарисовано пикселей: ${n}`,
+    lessonTitle: 'Где живёт каждая точка',
+    lessonIntro: 'Последний пример по шагам: собственная (автоматическая) память его функции и ' +
+                 'куча, каждый объект с адресом и членами, каждый указатель — стрелкой к тому, ' +
+                 'на что он указывает, и выполняемая строка исходного текста. На шаге экран ПК ' +
+                 'показывает картинку, какой она была тогда; клавиша на ПК возвращает к программе.',
+    stepperLabel: 'Шаги примера',
+    stepFirst: '⏮ В начало', stepBack: '◀ Назад', stepForward: 'Вперёд ▶', stepLast: 'В конец ⏭',
+    play: '▶ Пуск', pause: '⏸ Пауза',
+    speed: 'Скорость',
+    stepsPerSecond: n => `шагов в секунду: ${n}`,
+    stepSlider: 'Шаг',
+    stepOf: (n, count) => `шаг ${n} из ${count}`,
+    stepLink: 'Ссылка на этот шаг',
+    memoryLabel: 'Память на этом шаге',
+    openRecording: 'Открыть запись (trace.txt):',
+    demonstrationLabel: 'Пример из записи',
+    demonstrationNamed: (name, item, line) =>
+      `${item ? `пункт ${item}: ` : ''}${name}, со строки ${line}`,
+    recordingShown: (name, count, lines) =>
+      `Запись ${name}: строк ${lines}, примеров ${count}. «Запустить снова с этими ` +
+      'настройками» снова запускает программу.',
+    recordingFailed: (name, why) => `Запись ${name} не удалось прочитать (${why}).`,
+    recordingElsewhere: 'По адресу можно открыть только запись с сайта этой страницы.',
+    recordingWithout: 'В этой записи нет ни одного примера.',
+    noDemonstration: 'Примеров ещё не было: клавиши 1–5 на ПК запускают пример.',
+    graphicsSession: 'графический режим',
+    itemName: (name, item) => (item ? `${name} (пункт ${item})` : name),
+    following: (name, item, count) => `${kWords.ru.itemName(name, item)}: пока шагов ${count}; ` +
+                                      'экран показывает программу.',
+    atStep: (name, item, n, count) => `${kWords.ru.itemName(name, item)}: шаг ${n} из ${count}.`,
+    stepPicture: (n, count, w, h, pixels) =>
+      `Шаг ${n} из ${count}: картинка, какой она была, графический режим ${w} × ${h}, ` +
+      `нарисовано пикселей: ${pixels}.`,
+    stepText: (n, count) => `Шаг ${n} из ${count}: текстовый режим, его экран не показан.`,
+    memoryUnknown: 'Здесь запись ничего не говорит о памяти: её шаги — события ПК.',
+    automatic: name => (name ? `Автоматическая память ${name}()` : 'Автоматическая память'),
+    automaticGone: name => `Автоматическая память ${name}() освобождена: функция вернулась`,
+    heap: 'Куча',
+    heapEmpty: 'в ней ничего нет',
+    membersUnknown: 'членов нет в записи',
+    notConstructed: bytes => (bytes ? `${bytes} байт, ещё не сконструирован` : 'ещё не сконструирован'),
+    deleted: 'удалён',
+    arrayOf: (bytes, address) => `new[] ${bytes} байт по адресу ${address}`,
+    notShownYet: 'ещё не записано',
+    pointsAt: address => `указывает на ${address}`,
+    pointsAtNothing: 'не указывает ни на что живое',
+    sourceTitle: 'Исходный текст',
+    sourceUnknown: (file, line) => `${file}${line ? `, строки ${line},` : ''} нет на странице.`,
+    noSourceLine: 'Здесь запись не называет строк исходного текста.',
+    extendedKey: name => (name ? `${name}, клавиша без символа: следом её скан-код`
+                               : 'клавиша без символа: следом её скан-код'),
+    scanCode: name => (name ? `скан-код ${name}` : 'скан-код'),
+    begins: (name, item) => `начинается ${name}()${item ? `: пункт ${item}` : ''}`,
+    ends: name => `${name}() возвращается`,
+    made: (kind, bytes, address) => (address === '0x0' ? `${kind} ${bytes} байт: места нет (0x0)`
+                                                       : `${kind}: ${bytes} байт в куче по адресу ${address}`),
+    freed: (kind, address) => `${kind} ${address}`,
+    constructs: (call, reach) => `${call} создаёт ` + (
+      reach.kind === 'name' ? reach.text : reach.kind === 'pointer' ? `*${reach.text}`
+      : `объект по адресу ${reach.text}${reach.heap ? ' в куче' : ''}`),
+    gives: (call, value) => `${call} возвращает ${value}`,
+    lessonLines: n => `и строк о точках и куче: ${n}`,
     textMode: (c, r) => `текстовый режим, ${c} × ${r} символов`,
     graphicsMode: (w, h) => `initgraph: графический режим, ${w} × ${h} пикселей`,
     initFailed: c => `initgraph не удался: graphresult() равно ${c}`,

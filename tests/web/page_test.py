@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """The program on its web page, in headless Chromium: the canvas against the rasteriser's own
-picture, the demonstrations by their keys, the error report, the teacher's view; the page at the
-sizes a class meets it (phones, a tablet, a projector), its keys on the screen, the keyboard's
-way in and out, full screen, the page in one file from disk, what the server sends, its
-accessibility, its two languages, and a long session that stays the same size.
+picture, the demonstrations by their keys, the error report, the teacher's view; the lesson's
+view (memory, source line and trace at a step, stepping, links to a step, a recording opened);
+the page at the sizes a class meets it (phones, a tablet, a projector), its keys on the screen,
+the keyboard's way in and out, full screen, the page in one file from disk, what the server
+sends, its accessibility, its two languages, and a long session that stays the same size.
 
 usage: page_test.py PAGE_FOLDER MAIN_SCREEN_PICTURES_TOOL AXE_CORE_SCRIPT NATIVE_PROGRAM
+    RECORDINGS_FOLDER
+
+The recordings are served beside the page, under recordings/.
 """
 import base64
 import gzip
@@ -25,11 +29,12 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import page_server  # noqa: E402
 
-PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, NATIVE_PROGRAM = sys.argv[1:5]
+PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, NATIVE_PROGRAM, RECORDINGS = sys.argv[1:6]
 TEXT_SIZE, CANVAS_SIZE = (720, 400), (720, 480)
 BLACK, BROWN, GREEN, RED, MAGENTA = (0, 0, 0), (170, 85, 0), (0, 170, 0), (170, 0, 0), (170, 0, 170)
 
@@ -67,12 +72,27 @@ const own = screen.getBoundingClientRect();
 const shown = {left: Math.max(own.left, frame.left), top: Math.max(own.top, frame.top),
                right: Math.min(own.right, frame.right), bottom: Math.min(own.bottom, frame.bottom)};
 const others = [];
+// What of a rectangle is seen: a box that scrolls its contents shows them only within itself.
+const seenOf = (r, element) => {
+  let [left, top, right, bottom] = [r.left, r.top, r.right, r.bottom];
+  for (let e = element; e && e !== document.body; e = e.parentElement) {
+    const style = getComputedStyle(e);
+    if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+    const box = e.getBoundingClientRect();
+    [left, top] = [Math.max(left, box.left), Math.max(top, box.top)];
+    [right, bottom] = [Math.min(right, box.right), Math.min(bottom, box.bottom)];
+  }
+  return right > left && bottom > top ? [left, top, right, bottom] : null;
+};
 const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
 for (let node = walker.nextNode(); node; node = walker.nextNode()) {
   if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden')) continue;
   const range = document.createRange();
   range.selectNodeContents(node);
-  for (const r of range.getClientRects()) others.push([node.textContent.trim().slice(0, 30), r.left, r.top, r.right, r.bottom]);
+  for (const r of range.getClientRects()) {
+    const seen = seenOf(r, node.parentElement);
+    if (seen) others.push([node.textContent.trim().slice(0, 30), ...seen]);
+  }
 }
 for (const e of document.querySelectorAll('button, select, input, table, #trace')) {
   const r = e.getBoundingClientRect();
@@ -214,6 +234,24 @@ def lesson_events(trace):
     return events
 
 
+def demonstration(recording, name):
+    """A demonstration of a recording as the view steps through it: its lines from begin to end,
+    the lines that are steps, and the source line last named before each step."""
+    kinds = {'begin', 'end', 'new', 'new[]', 'delete', 'delete[]', 'cpoint', 'pixel', 'key',
+             'graphics', 'text', 'bkcolor', 'error'}
+    with open(os.path.join(RECORDINGS, recording)) as f:
+        lines = f.read().splitlines()
+    lines = lines[lines.index(f'begin {name}'):lines.index(f'end {name}') + 1]
+    steps, line_before, source = [], [], None
+    for line in lines:
+        if line.startswith('line '):
+            source = int(line.split()[2])
+        elif line.split()[0] in kinds:
+            steps.append(line)
+            line_before.append(source)
+    return {'lines': lines, 'steps': steps, 'line_before': line_before}
+
+
 def read_ppm(path):
     with open(path, 'rb') as f:
         data = f.read()
@@ -227,7 +265,12 @@ def read_ppm(path):
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server, cls.url = page_server.serve_in_background(PAGE_FOLDER)
+        # The site: the page's folder as it is, and the recordings beside it.
+        cls.site = tempfile.TemporaryDirectory()
+        for name in os.listdir(PAGE_FOLDER):
+            os.symlink(os.path.join(os.path.abspath(PAGE_FOLDER), name), os.path.join(cls.site.name, name))
+        os.symlink(os.path.abspath(RECORDINGS), os.path.join(cls.site.name, 'recordings'))
+        cls.server, cls.url = page_server.serve_in_background(cls.site.name)
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
         options.add_argument('--headless=new')
@@ -244,6 +287,7 @@ class PageTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.quit()
         cls.server.shutdown()
+        cls.site.cleanup()
 
     def tearDown(self):
         self.browser.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
@@ -266,9 +310,11 @@ class PageTest(unittest.TestCase):
                                      {'enabled': touch, 'maxTouchPoints': 5})
 
     def tap(self, selector):
-        """A finger on the element's middle, and off again."""
+        """A finger on the element's middle, and off again, once it is scrolled into view."""
         x, y = self.browser.execute_script(
-            'const r = document.querySelector(arguments[0]).getBoundingClientRect();'
+            'const e = document.querySelector(arguments[0]);'
+            'e.scrollIntoView({block: "nearest"});'
+            'const r = e.getBoundingClientRect();'
             'return [r.left + r.width / 2, r.top + r.height / 2];', selector)
         self.browser.execute_cdp_cmd('Input.dispatchTouchEvent', {
             'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
@@ -316,17 +362,22 @@ class PageTest(unittest.TestCase):
         width, height, data = self.browser.execute_script(READ_CANVAS)
         return Canvas(width, height, base64.b64decode(data))
 
+    def screenshot_of(self, selector):
+        """An element as the browser shows it, cut from a screenshot of the page (PNG)."""
+        r = self.browser.execute_script(
+            "const e = document.querySelector(arguments[0]); e.scrollIntoView({block: 'nearest'});"
+            "const r = e.getBoundingClientRect();"
+            "return [r.left + scrollX, r.top + scrollY, r.width, r.height];", selector)
+        shot = self.browser.execute_cdp_cmd('Page.captureScreenshot', {
+            'format': 'png', 'clip': {'x': r[0], 'y': r[1], 'width': r[2], 'height': r[3],
+                                      'scale': 1}})
+        return base64.b64decode(shot['data'])
+
     def screenshot_of_screen(self):
         """The PC's screen as the browser shows it, its own device pixels cut from a
         screenshot of the page."""
         self.browser.execute_script("document.getElementById('screen').scrollIntoView()")
-        r = self.browser.execute_script(
-            "const r = document.getElementById('screen').getBoundingClientRect();"
-            "return [r.left + scrollX, r.top + scrollY, r.width, r.height];")
-        shot = self.browser.execute_cdp_cmd('Page.captureScreenshot', {
-            'format': 'png', 'clip': {'x': r[0], 'y': r[1], 'width': r[2], 'height': r[3],
-                                      'scale': 1}})
-        return Canvas(*decode_png(base64.b64decode(shot['data'])))
+        return Canvas(*decode_png(self.screenshot_of('#screen')))
 
     def trace(self, kind=None):
         items = self.browser.find_elements('css selector', '#trace li')
@@ -381,15 +432,6 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.wait_for_status(), 0)
         self.assertEqual(self.trace('key'), ['key 51', 'key 120', 'key 54'])
 
-    def test_the_teachers_replay_plots_the_last_picture_in_order(self):
-        self.open()
-        self.press('3', 2)
-        self.browser.find_element('id', 'replay-button').click()
-        self.wait_until('the replay', lambda: 'pixel 2:' in self.browser.find_element(
-            'id', 'replay-state').text, timeout_s=5)
-        now = self.browser.find_elements('css selector', '#trace li.now')
-        self.assertEqual([n.get_attribute('data-line') for n in now], ['pixel 110 210 2'])
-
     def test_ega_loses_the_five_pixels_below_its_last_row(self):
         self.open('?adapter=ega')
         self.press('3', 2)
@@ -406,6 +448,13 @@ class PageTest(unittest.TestCase):
         self.press('Alt+N', 5)  # 0 redraws, then the scan code 49 is "1"
         self.assertEqual(self.trace('key')[2:], ['key 0', 'key 49'])
         self.assert_picture(self.canvas(), 640, 480, ITEM_1_PIXELS)
+        # The list names the keys: a 0 and the scan code after it are one key, not a character.
+        said = [item.text for item in self.browser.find_elements('css selector', '#trace li[data-kind="key"]')]
+        self.assertEqual(said, [
+            'getch() returns 0 (F1, a key with no character: its scan code comes next)',
+            'getch() returns 59 (the scan code of F1)',
+            'getch() returns 0 (Alt+N, a key with no character: its scan code comes next)',
+            'getch() returns 49 (the scan code of Alt+N)'])
 
     def test_without_the_driver_file_the_report_then_status_1(self):
         cases = [('?driver=absent', 'Graphics error: Device driver file not found (EGAVGA.BGI)', -3),
@@ -455,6 +504,168 @@ class PageTest(unittest.TestCase):
         # The page's trace is kept from the first key on.
         native = native[native.index('key 49'):]
         self.assertEqual(lesson_events(page), lesson_events(native))
+
+    # --- The lesson's view: where each point lives, at a step.
+
+    def open_recording(self, name, fragment=''):
+        self.browser.get(f'{self.url}?recording=recordings/{name}{fragment}')
+        self.wait_until('the recording', lambda: self.dataset('state') == 'recording')
+        self.screen = self.browser.find_element('id', 'screen')
+
+    def go_to(self, fragment, item, step):
+        self.browser.execute_script('location.hash = arguments[0]', fragment)
+        self.wait_until(f'step {step} of item {item}', lambda: (
+            self.dataset('lessonItem'), self.dataset('lessonStep')) == (str(item), str(step)))
+
+    def shown(self):
+        """What the view shows: the step's line in the trace list, the source line marked and
+        its text, every object box (its address, and whether struck out) by region, every
+        arrow (from the pointer's name to the address), and every cell of memory by its name."""
+        return self.browser.execute_script("""
+            const now = document.querySelector('#trace li.now');
+            const line = document.querySelector('#source-lines li.now');
+            const boxes = region => [...document.querySelectorAll(`#memory .${region} .object`)]
+                .map(b => [b.dataset.address, b.classList.contains('deleted')]);
+            return {trace: now && now.dataset.line,
+                    sourceLine: line && +line.dataset.line, source: line && line.textContent,
+                    automatic: boxes('automatic'), heap: boxes('heap'),
+                    arrows: [...document.querySelectorAll('#memory svg path[data-from]')]
+                        .map(p => [p.dataset.from, p.dataset.to]),
+                    cells: Object.fromEntries([...document.querySelectorAll('#memory .value')]
+                        .map(c => [c.dataset.name, c.dataset.value || null])),
+                    held: document.body.dataset.lessonHeld === 'true'};""")
+
+    def assert_item_4_at(self, made, last_line, step_line):
+        """Item 4 after its loop: ten heap boxes at the addresses new gave, live, each pointed
+        at from point4[i]; the source line the one of the last call; the step's line marked."""
+        shown = self.shown()
+        self.assertEqual(shown['heap'], [[a, False] for a in made])
+        self.assertEqual(sorted(shown['arrows']), sorted([f'point4[{i}]', a] for i, a in enumerate(made)))
+        self.assertEqual(shown['automatic'], [])
+        self.assertEqual(shown['sourceLine'], last_line)
+        self.assertIn('point4[i]->draw();', shown['source'])
+        self.assertEqual(shown['trace'], step_line)
+
+    def test_a_recording_shows_where_each_point_lives_in_item_4(self):
+        # Natively and on the page: 8-byte and 4-byte pointers, garbage before each is set.
+        for name in ['native-items-1-to-5.txt', 'page-items-1-to-5.txt']:
+            with self.subTest(name):
+                item_4 = demonstration(name, 'sluchai4')
+                made = [line.split()[2] for line in item_4['steps'] if line.startswith('new ')]
+                first_delete = next(i for i, l in enumerate(item_4['steps']) if l.startswith('delete'))
+                self.open_recording(name, f'#item=4&step={first_delete}')
+                self.assertEqual(self.dataset('lessonStep'), str(first_delete))
+                self.assert_item_4_at(made, item_4['line_before'][first_delete - 1],
+                                      item_4['steps'][first_delete - 1])
+                # A step on: the first object deleted, struck out, its pointer's value shown as
+                # it is; the screen the thirty pixels exactly, in the PC's palette.
+                self.browser.find_element('id', 'step-forward').click()
+                shown = self.shown()
+                self.assertEqual(shown['heap'], [[a, i == 0] for i, a in enumerate(made)])
+                self.assertNotIn(['point4[0]', made[0]], shown['arrows'])
+                self.assertEqual(shown['cells']['point4[0]'], made[0])
+                self.assertEqual(len(shown['arrows']), 9)
+                self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+                # Before the loop the pointers hold what was in memory: shown, with no arrow.
+                self.go_to('#item=4&step=4', 4, 4)  # the first new: its 6 bytes not constructed yet
+                shown = self.shown()
+                self.assertEqual(shown['arrows'], [])
+                self.assertEqual(shown['heap'], [[made[0], False]])
+                garbage = [l.split()[2] for l in item_4['lines'] if l.startswith('holds point4[')][:10]
+                self.assertEqual([shown['cells'][f'point4[{i}]'] for i in range(10)], garbage)
+                # At its end every object is struck out and the function's storage is gone.
+                self.browser.find_element('id', 'step-last').click()
+                shown = self.shown()
+                self.assertEqual(shown['heap'], [[a, True] for a in made])
+                self.assertEqual(shown['arrows'], [])
+                self.assertEqual(shown['trace'], 'end sluchai4')
+                self.assertTrue(self.browser.find_element('css selector', '#memory .automatic.gone'))
+                # Natively item 4 ends with F1: its 0 is named by the 59 the menu takes after it.
+                if name.startswith('native'):
+                    key = self.browser.find_element('css selector', '#trace li[data-line="key 0"]')
+                    self.assertIn('(F1,', key.text)
+
+    def test_stepping_moves_screen_memory_source_and_trace_together(self):
+        item_4 = demonstration('native-items-1-to-5.txt', 'sluchai4')
+        # The third point's first setcolor, then its setxy, its draw and the pixel.
+        address = [l.split()[2] for l in item_4['steps'] if l.startswith('new ')][2]
+        first = item_4['steps'].index(f'cpoint {address} setcolor 5') + 1
+        self.open_recording('native-items-1-to-5.txt', f'#item=4&step={first}')
+        parts = ['#screen', '#memory', '#source-lines', '#trace']
+        seen = lambda: {part: self.screenshot_of(part) for part in parts}
+        before = seen()
+        for _ in range(3):
+            self.browser.find_element('id', 'step-forward').click()
+        self.assertEqual(self.dataset('lessonStep'), str(first + 3))
+        after = seen()
+        for part in parts:
+            self.assertNotEqual(after[part], before[part], f'{part} did not move with the step')
+        self.assertEqual(self.shown()['trace'], item_4['steps'][first + 2])
+        self.assertTrue(item_4['steps'][first + 2].startswith('pixel'))
+        for _ in range(3):
+            self.browser.find_element('id', 'step-back').click()
+        self.assertEqual(self.dataset('lessonStep'), str(first))
+        again = seen()
+        for part in parts:
+            self.assertEqual(again[part], before[part], f'{part} is not as it was at the step')
+
+    def test_a_link_opens_at_its_item_and_step(self):
+        # A recording, then another step of it through the address.
+        item_5 = demonstration('native-items-1-to-5.txt', 'sluchai5')
+        self.open_recording('native-items-1-to-5.txt', '#item=5&step=12')
+        shown = self.shown()
+        self.assertEqual((self.dataset('lessonItem'), self.dataset('lessonStep')), ('5', '12'))
+        self.assertEqual(shown['trace'], item_5['steps'][11])
+        array = next(l.split()[2] for l in item_5['steps'] if l.startswith('new[]'))
+        made = [l.split()[2] for l in item_5['steps'][:12] if l.startswith('new ')]
+        self.assertEqual(len(made), 4)  # the fourth just constructed, not yet pointed at
+        self.assertEqual(sorted(shown['arrows']), sorted(
+            [['point5', array]] + [[f'point5[{j}]', made[j]] for j in range(3)]))
+        self.assertTrue(self.browser.find_element('id', 'step-link').get_attribute('href')
+                        .endswith('?recording=recordings/native-items-1-to-5.txt#item=5&step=12'))
+        self.go_to('#item=2&step=3', 2, 3)
+        self.assertEqual(self.shown()['trace'], demonstration('native-items-1-to-5.txt', 'sluchai2')['steps'][2])
+        # A run: the page runs the program to the item by its key, then shows the step.
+        self.browser.get(self.url + '#item=5&step=12')
+        self.wait_until('step 12 of item 5', lambda: self.dataset('lessonStep') == '12')
+        self.assertEqual(self.trace('key'), ['key 53'])
+        self.assertEqual(self.dataset('lessonItem'), '5')
+        lines = self.trace()
+        first = next(i for i, l in enumerate(lines) if l in ('begin sluchai5', 'graphics 640 480'))
+        self.assertEqual(self.shown()['trace'], lines[first + 11])
+        self.assertTrue(self.shown()['held'])
+        # A key on the PC gives the screen back to the program, which takes it.
+        self.screen = self.browser.find_element('id', 'screen')
+        self.press('x', 3)
+        self.assertFalse(self.shown()['held'])
+        self.assertEqual(self.trace('key'), ['key 53', 'key 120'])
+
+    def test_play_steps_at_its_speed_and_the_last_step_is_the_programs_screen(self):
+        self.open()
+        self.press('3', 2)
+        Select(self.browser.find_element('id', 'step-speed')).select_by_value('60')
+        self.browser.find_element('id', 'replay-button').click()
+        self.wait_until('played', lambda: self.dataset('lessonPlaying') == 'false' and
+                        self.dataset('lessonStep') == self.dataset('lessonSteps'))
+        self.assertTrue(self.shown()['held'])
+        self.browser.find_element('id', 'step-last').click()
+        self.assertFalse(self.shown()['held'])
+        self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+
+    def test_the_live_trace_shows_item_4_as_a_recording_does(self):
+        self.open()
+        self.press('4', 2)
+        if not self.browser.find_elements('css selector', '#memory [data-name="point4[0]"]'):
+            self.skipTest("the program's trace has no `variable` lines yet: its half of the "
+                          'lesson view (where each point lives) has not landed')
+        lines = self.trace()
+        steps = lines[lines.index('begin sluchai4'):]
+        made = [l.split()[2] for l in steps if l.startswith('new ')]
+        first_delete = next(i for i, l in enumerate(steps) if l.startswith('delete'))
+        self.go_to(f'#item=4&step={first_delete}', 4, first_delete)
+        self.assertEqual(len(made), 10)
+        shown = self.shown()
+        self.assert_item_4_at(made, shown['sourceLine'], steps[first_delete - 1])
 
     # --- The page where a class meets it.
 
@@ -558,6 +769,14 @@ class PageTest(unittest.TestCase):
             self.screen = self.browser.find_element('id', 'screen')
             self.press('3', 2)
             self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+            # A recording chosen as a file, shown from the page's own copy of the source.
+            self.browser.find_element('id', 'recording-file').send_keys(
+                os.path.abspath(os.path.join(RECORDINGS, 'page-items-1-to-5.txt')))
+            self.wait_until('the recording', lambda: self.dataset('state') == 'recording')
+            key = demonstration('page-items-1-to-5.txt', 'sluchai3')['steps'].index('key 32') + 1
+            self.go_to(f'#item=3&step={key}', 3, key)
+            self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
+            self.assertIn('point3[i].draw();', self.shown()['source'])
         self.browser.get('file://' + os.path.abspath(os.path.join(PAGE_FOLDER, 'index.html')))
         self.wait_until('the word from disk', lambda: self.dataset('state') == 'from disk')
         line = self.browser.find_element('id', 'from-disk')
@@ -607,11 +826,16 @@ class PageTest(unittest.TestCase):
     def test_axe_finds_nothing_and_the_screen_reads_as_text(self):
         with open(AXE_CORE, encoding='utf-8') as f:
             axe = f.read()
-        for size, ratio, touch in [DESKTOP, ((390, 844), 3, True)]:
-            with self.subTest(size=size):
+        # The page with a picture, and a recording at a step with boxes, arrows and the source.
+        for (size, ratio, touch), recording in [(DESKTOP, False), (((390, 844), 3, True), False),
+                                                (DESKTOP, True)]:
+            with self.subTest(size=size, recording=recording):
                 self.emulate(size, ratio, touch)
-                self.open()
-                self.press('3', 2)
+                if recording:
+                    self.open_recording('native-items-1-to-5.txt', '#item=5&step=40')
+                else:
+                    self.open()
+                    self.press('3', 2)
                 self.browser.execute_script(axe)
                 found = self.browser.execute_async_script(
                     'const done = arguments[arguments.length - 1];'

@@ -1,0 +1,564 @@
+// The lesson's view, beside the PC's screen: where each point lives at a step of a demonstration
+// (the function's automatic storage and the heap, each object a box with its address and its
+// members, each pointer an arrow to what it points at), the source of the running function with
+// the line of the current call, and the stepping: back and forth, played at a speed, or following
+// the program as it runs. At a step the PC's screen shows the picture as it was then, plotted
+// again from the trace. Everything shown comes from the trace (trace.js): a live run and a
+// recording opened from a file are shown by the same code.
+'use strict';
+
+const kSvg = 'http://www.w3.org/2000/svg';
+const kStepsPerSecond = [1, 4, 15, 60];
+const kDefaultStepsPerSecond = 4;
+
+function element(tag, className, text) {
+  const made = document.createElement(tag);
+  if (className) made.className = className;
+  if (text !== undefined) made.textContent = text;
+  return made;
+}
+
+// The functions of a source file: each from the comment above it to its closing brace, for the
+// source of the running function.
+function functionsOf(text) {
+  const lines = text.split('\n');
+  const found = [];
+  for (let i = 0; i < lines.length; ++i) {
+    const header = /^[A-Za-z_][^;]*?\b([A-Za-z_]\w*)\s*\([^;]*\)\s*\{\s*$/.exec(lines[i]);
+    if (!header) continue;
+    let first = i;
+    while (first > 0 && lines[first - 1].startsWith('//')) --first;
+    let last = i;
+    while (last + 1 < lines.length && lines[last] !== '}') ++last;
+    found.push({name: header[1], first: first + 1, header: i + 1, last: last + 1});
+    i = last;
+  }
+  return {lines, functions: found};
+}
+
+// The picture of a graphics mode on the PC's screen as the program places it: at the largest
+// whole scale, centred, a 350-line mode in the same 4:3 frame as a 480-line one; each of its
+// pixels from the first canvas pixel its block begins at.
+function paintPicture(canvas, screen, current) {
+  const context = canvas.getContext('2d');
+  context.fillStyle = kDefaultPalette[0];
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  if (screen.mode !== 'graphics' || !(screen.width > 0 && screen.height > 0)) return;
+  const shownHeight = screen.height === 350 ? Math.floor(screen.width * 3 / 4) : screen.height;
+  const scale = Math.max(1, Math.min(Math.floor(canvas.width / screen.width),
+                                     Math.floor(canvas.height / shownHeight)));
+  const place = {width: screen.width * scale, height: shownHeight * scale};
+  place.x = Math.floor((canvas.width - place.width) / 2);
+  place.y = Math.floor((canvas.height - place.height) / 2);
+  const across = i => place.x + Math.floor((i * place.width + screen.width - 1) / screen.width);
+  const down = i => place.y + Math.floor((i * place.height + screen.height - 1) / screen.height);
+  context.fillStyle = kDefaultPalette[screen.background];
+  context.fillRect(place.x, place.y, place.width, place.height);
+  for (const [x, y, color] of screen.pixels) {
+    if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) continue;
+    context.fillStyle = kDefaultPalette[(color & 15) || screen.background];
+    context.fillRect(across(x), down(y), across(x + 1) - across(x), down(y + 1) - down(y));
+  }
+  if (!current) return;
+  // A ring around the pixel just plotted, so that one pixel can be seen.
+  const [x, y] = current;
+  if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return;
+  context.strokeStyle = kDefaultPalette[15];
+  context.lineWidth = 2 * scale;
+  context.beginPath();
+  context.arc((across(x) + across(x + 1)) / 2, (down(y) + down(y + 1)) / 2, 9 * scale, 0,
+              2 * Math.PI);
+  context.stroke();
+}
+
+class LessonView {
+  // parts: the page's elements of the view; screen: the PC's screen as the view borrows it
+  // ({canvas, hold(), release(), describe(text)}); teacher: the trace's list.
+  constructor(parts, screen, teacher, words) {
+    this.parts = parts;
+    this.screen = screen;
+    this.teacher = teacher;
+    this.words = words;
+    this.sources = new Map();
+    this.timer = null;
+    for (const rate of kStepsPerSecond) {
+      const option = element('option');
+      option.value = String(rate);
+      parts.speed.append(option);
+    }
+    parts.speed.value = String(kDefaultStepsPerSecond);
+    parts.first.addEventListener('click', () => this.goTo(0));
+    parts.back.addEventListener('click', () => this.goTo(this.shownStep() - 1));
+    parts.forward.addEventListener('click', () => this.goTo(this.shownStep() + 1));
+    parts.last.addEventListener('click', () => this.toLast());
+    parts.play.addEventListener('click', () => (this.timer ? this.pause() : this.play()));
+    parts.slider.addEventListener('input', () => this.goTo(Number(parts.slider.value) - 1));
+    parts.speed.addEventListener('change', () => { if (this.timer) this.play(true); });
+    parts.chooser.addEventListener('change', () => {
+      this.choose(this.reader.demonstrations[Number(parts.chooser.value)]);
+      this.goTo(0);
+    });
+    new ResizeObserver(() => this.drawArrows()).observe(parts.memory);
+    this.attach(new TraceReader(), 'live');
+    this.setWords(words);
+  }
+
+  // A new trace to show: a live run's (the view follows it) or a recording's (all of it known).
+  attach(reader, mode) {
+    this.pause();
+    this.reader = reader;
+    this.mode = mode;
+    this.demonstration = null;
+    this.step = null;        // the step shown, or null while following the program
+    this.recordingName = null;
+    this.parts.chooser.hidden = mode !== 'recording';
+    this.render();
+  }
+
+  setWords(words) {
+    this.words = words;
+    for (const option of this.parts.speed.options)
+      option.textContent = words.stepsPerSecond(Number(option.value));
+    this.nameDemonstrations();
+    this.render();
+  }
+
+  // Whether the PC's screen shows a step rather than the program.
+  holdsScreen() { return this.step !== null || this.mode === 'recording'; }
+
+  // --- A live run: new lines have been read.
+
+  update() {
+    if (this.mode !== 'live') return;
+    if (this.reader.last !== this.demonstration) {
+      this.demonstration = this.reader.last;
+      if (this.step !== null) this.follow();  // a new demonstration: its steps start again
+    }
+    this.render();
+  }
+
+  // Back to the program's own screen and its newest step.
+  follow() {
+    this.pause();
+    if (this.mode !== 'live') return;
+    const held = this.step !== null;
+    this.step = null;
+    if (held) this.screen.release();
+    this.render();
+  }
+
+  // --- A recording.
+
+  openRecording(reader, name) {
+    this.attach(reader, 'recording');
+    this.recordingName = name;
+    this.parts.chooser.replaceChildren(...reader.demonstrations.map((d, i) => {
+      const option = element('option');
+      option.value = String(i);
+      return option;
+    }));
+    this.parts.chooser.disabled = reader.demonstrations.length < 2;
+    this.nameDemonstrations();
+    this.screen.hold();
+    this.choose(reader.demonstrations[0] || null);
+    this.goTo(0);
+  }
+
+  choose(demonstration) {
+    this.pause();
+    this.demonstration = demonstration;
+    if (this.mode === 'recording') {
+      this.teacher.showOnly(demonstration ? this.reader.eventsAround(demonstration)
+                                          : this.reader.all.slice(-kLinesKept));
+      this.parts.chooser.value = String(this.reader.demonstrations.indexOf(demonstration));
+    }
+  }
+
+  // Shows a demonstration by its item, at a step (1 the first); false where there is none.
+  openAt(item, step) {
+    const found = this.mode === 'recording'
+      ? this.reader.demonstrations.find(d => item === null || d.item === item)
+      : (this.demonstration && (item === null || this.demonstration.item === item)
+           ? this.demonstration : null);
+    if (!found) return false;
+    if (found !== this.demonstration) this.choose(found);
+    this.goTo((step || 1) - 1);
+    return true;
+  }
+
+  // --- Stepping.
+
+  stepCount() { return this.demonstration ? this.demonstration.steps.length : 0; }
+
+  shownStep() { return this.step === null ? this.stepCount() - 1 : this.step; }
+
+  goTo(step) {
+    const count = this.stepCount();
+    if (count === 0) return;
+    const held = this.step !== null;
+    this.step = Math.max(0, Math.min(step, count - 1));
+    if (!held && this.mode === 'live') this.screen.hold();
+    this.render();
+  }
+
+  toLast() {
+    if (this.mode === 'live') this.follow();
+    else this.goTo(this.stepCount() - 1);
+  }
+
+  play(again = false) {
+    clearInterval(this.timer);
+    this.timer = null;
+    if (this.stepCount() === 0) return;
+    if (!again && this.shownStep() >= this.stepCount() - 1) this.goTo(0);
+    else if (this.step === null) this.goTo(this.shownStep());
+    const rate = Number(this.parts.speed.value) || kDefaultStepsPerSecond;
+    this.timer = setInterval(() => {
+      if (this.step >= this.stepCount() - 1) this.pause();
+      else this.goTo(this.step + 1);
+    }, 1000 / rate);
+    this.showPlaying();
+  }
+
+  pause() {
+    clearInterval(this.timer);
+    this.timer = null;
+    this.showPlaying();
+  }
+
+  showPlaying() {
+    const playing = this.timer !== null;
+    this.parts.play.textContent = playing ? this.words.pause : this.words.play;
+    this.parts.play.setAttribute('aria-pressed', String(playing));
+    document.body.dataset.lessonPlaying = String(playing);
+  }
+
+  // The PC's screen has been given another size: a held screen is drawn again on it.
+  screenResized() {
+    if (this.heldState) this.paintScreen(...this.heldState);
+  }
+
+  // --- What is shown.
+
+  render() {
+    const parts = this.parts;
+    const demonstration = this.demonstration;
+    const count = this.stepCount();
+    const step = this.shownStep();
+    for (const button of [parts.first, parts.back, parts.forward, parts.last, parts.play, parts.slider])
+      button.disabled = count === 0;
+    this.showPlaying();
+    this.heldState = null;
+    document.body.dataset.lessonHeld = String(this.holdsScreen());
+    document.body.dataset.lessonSteps = count;
+    document.body.dataset.lessonItem = demonstration?.item ?? '';
+    if (!demonstration || count === 0) {
+      document.body.dataset.lessonStep = '';
+      parts.state.textContent = this.mode === 'recording' ? this.words.recordingWithout
+                                                          : this.words.noDemonstration;
+      parts.link.hidden = true;
+      this.showRecording();
+      this.teacher.mark(null);
+      parts.memory.replaceChildren(element('p', 'empty', this.words.memoryUnknown));
+      parts.sourceTitle.textContent = this.words.sourceTitle;
+      parts.source.replaceChildren();
+      this.sourceShown = null;
+      return;
+    }
+    document.body.dataset.lessonStep = step + 1;
+    const memory = demonstration.stateAt(step);
+    const event = demonstration.stepEvent(step);
+    const name = demonstration.name || this.words.graphicsSession;
+    parts.state.textContent = this.step === null
+      ? this.words.following(name, demonstration.item, count)
+      : this.words.atStep(name, demonstration.item, step + 1, count);
+    parts.slider.max = String(count);
+    parts.slider.value = String(step + 1);
+    parts.slider.setAttribute('aria-valuetext', this.words.stepOf(step + 1, count));
+    const fragment = new URLSearchParams();
+    if (demonstration.item !== null) fragment.set('item', demonstration.item);
+    fragment.set('step', step + 1);
+    parts.link.href = `${location.pathname}${location.search}#${fragment}`;
+    parts.link.hidden = false;
+    this.showRecording();
+    this.showMemory(memory);
+    this.showSource(memory, demonstration, event);
+    this.teacher.mark(event, this.holdsScreen());
+    if (this.step !== null || this.mode === 'recording') {
+      this.heldState = [memory, event, step + 1, count];
+      this.paintScreen(...this.heldState);
+    }
+  }
+
+  showRecording() {
+    const name = this.recordingName;
+    this.parts.recordingState.textContent = this.mode === 'recording'
+      ? this.words.recordingShown(name, this.reader.demonstrations.length, this.reader.lineNumber)
+      : '';
+  }
+
+  // The recording's demonstrations to choose from, in the page's words.
+  nameDemonstrations() {
+    for (const [i, option] of [...this.parts.chooser.options].entries()) {
+      const d = this.reader.demonstrations[i];
+      if (d) option.textContent = this.words.demonstrationNamed(d.name || this.words.graphicsSession,
+                                                                d.item, d.fromTraceLine);
+    }
+  }
+
+  paintScreen(memory, event, step, count) {
+    const current = event.kind === 'pixel' ? event.args.slice(0, 2).map(Number) : null;
+    paintPicture(this.screen.canvas, memory.screen, current);
+    const s = memory.screen;
+    this.screen.describe(s.mode === 'graphics'
+      ? this.words.stepPicture(step, count, s.width, s.height, s.pixels.length)
+      : this.words.stepText(step, count));
+  }
+
+  // --- The memory's picture.
+
+  showMemory(memory) {
+    const words = this.words;
+    const automatic = element('ul', 'cells');
+    const pointerNames = new Set();
+    for (const v of memory.variables) {
+      if (v.objects) {
+        for (let i = 0; i < v.count; ++i) {
+          const address = v.address + BigInt(i * v.elementBytes);
+          const name = v.array ? `${v.name}[${i}]` : v.name;
+          automatic.append(this.row(name, this.objectBox(memory.objects.get(address), address, v.size / v.count)));
+        }
+      } else {
+        const pointer = declared(v.type).element.endsWith('*');
+        for (const name of v.cells) {
+          if (pointer) pointerNames.add(name);
+          automatic.append(this.row(name, this.valueCell(memory, name, memory.values.get(name),
+                                                          pointer, !memory.frame?.ended)));
+        }
+      }
+    }
+    for (const object of memory.objects.values())
+      if (object.automatic && memory.variableObjectAt(object.address) === null)
+        automatic.append(this.row('', this.objectBox(object, object.address, 0)));
+
+    const arrays = element('ul', 'cells arrays');
+    const objects = element('ul', 'cells objects');
+    for (const block of memory.blocks.values()) {
+      const inside = [...memory.objects.values()].filter(o => o.block === block.address);
+      const item = element('li', 'block');
+      item.dataset.kind = block.array ? 'new[]' : 'new';
+      if (block.freed) item.classList.add('freed');
+      if (inside.length === 0 && (block.array || block.cells.size > 0)) {
+        item.append(this.arrayBlock(memory, block));
+        arrays.append(item);
+      } else {
+        if (inside.length === 0) item.append(this.objectBox(null, block.address, block.bytes, block));
+        for (const object of inside) item.append(this.objectBox(object, object.address, 6, block));
+        objects.append(item);
+      }
+    }
+
+    const regions = [];
+    if (memory.variables.length > 0 || automatic.children.length > 0) {
+      const region = element('section', 'region automatic');
+      region.setAttribute('aria-labelledby', 'automatic-title');
+      if (memory.frame?.ended) region.classList.add('gone');
+      const title = element('h3', '', memory.frame?.ended ? words.automaticGone(memory.frame.name)
+                                                           : words.automatic(memory.frame?.name));
+      title.id = 'automatic-title';
+      region.append(title, automatic);
+      regions.push(region);
+    }
+    if (memory.blocks.size > 0 || memory.variables.length > 0) {
+      const region = element('section', 'region heap');
+      region.setAttribute('aria-labelledby', 'heap-title');
+      const title = element('h3', '', words.heap);
+      title.id = 'heap-title';
+      region.append(title);
+      if (memory.blocks.size === 0) region.append(element('p', 'empty', words.heapEmpty));
+      const columns = element('div', 'heap-columns');
+      if (arrays.children.length > 0) columns.append(arrays);
+      if (objects.children.length > 0) columns.append(objects);
+      if (columns.children.length > 0) region.append(columns);
+      regions.push(region);
+    }
+    if (regions.length === 0) regions.push(element('p', 'empty', words.memoryUnknown));
+    const arrows = document.createElementNS(kSvg, 'svg');
+    arrows.classList.add('arrows');
+    arrows.setAttribute('aria-hidden', 'true');
+    this.parts.memory.replaceChildren(...regions, arrows);
+    this.drawArrows();
+  }
+
+  row(name, cell) {
+    const item = element('li', 'row');
+    if (name) item.dataset.name = name;
+    item.append(element('span', 'name', name), cell);
+    return item;
+  }
+
+  objectBox(object, address, bytes, block = null) {
+    const words = this.words;
+    const box = element('div', 'object');
+    box.dataset.address = hex(address);
+    box.append(element('span', 'address', hex(address)));
+    const deleted = object?.deleted || block?.freed;
+    if (!object || !object.members) {
+      box.classList.add('unset');
+      box.append(element('span', 'note', object ? words.membersUnknown : words.notConstructed(bytes)));
+    } else {
+      const [x, y, color] = object.members;
+      const members = element('span', 'members');
+      const swatch = element('span', 'swatch');
+      swatch.style.background = kDefaultPalette[color & 15];
+      const colored = element('span', 'member', `color ${color}`);
+      colored.prepend(swatch);
+      members.append(element('span', 'member', `x ${x}`), element('span', 'member', `y ${y}`),
+                     colored);
+      box.append(members);
+    }
+    if (deleted) {
+      box.classList.add('deleted');
+      box.append(element('span', 'note', words.deleted));
+    }
+    return box;
+  }
+
+  arrayBlock(memory, block) {
+    const box = element('div', 'array');
+    box.dataset.address = hex(block.address);
+    box.append(element('span', 'address', this.words.arrayOf(block.bytes, hex(block.address))));
+    if (block.freed) box.append(element('span', 'note', this.words.deleted));
+    const cells = element('ul', 'cells');
+    const pointerBytes = memory.pointerBytes || (block.address > 0xffffffffn ? 8 : 4);
+    const count = Math.max(Math.floor(block.bytes / pointerBytes), ...[...block.cells.keys()].map(i => i + 1));
+    const through = memory.nameOfPointerTo(block.address);
+    for (let i = 0; i < count; ++i) {
+      const name = `${through || hex(block.address)}[${i}]`;
+      const value = block.cells.get(i);
+      const cell = this.valueCell(memory, name, value, true, !block.freed);
+      const item = this.row(`[${i}]`, cell);
+      item.dataset.name = name;
+      cells.append(item);
+    }
+    box.append(cells);
+    return box;
+  }
+
+  // A number or a pointer as memory holds it; a pointer that holds the address of something
+  // alive gets an arrow (drawArrows), any other value is shown as it is.
+  valueCell(memory, name, value, pointer, live = true) {
+    const cell = element('span', pointer ? 'value pointer' : 'value');
+    cell.dataset.name = name;
+    if (value === undefined) {
+      cell.classList.add('unset');
+      cell.textContent = '?';
+      cell.title = this.words.notShownYet;
+      return cell;
+    }
+    cell.dataset.value = value;
+    cell.append(element('span', 'shown', value));
+    if (!pointer) return cell;
+    const target = live ? memory.target(value) : null;
+    if (target) {
+      cell.dataset.target = hex(target.address);
+      cell.append(element('span', 'visually-hidden', ` ${this.words.pointsAt(hex(target.address))}`));
+    } else if (addressOf(value) !== 0n) {
+      cell.classList.add('loose');
+      cell.append(element('span', 'visually-hidden', ` ${this.words.pointsAtNothing}`));
+    }
+    return cell;
+  }
+
+  // An arrow from each pointer to what it points at, drawn over the boxes once they are laid
+  // out: straight across where the target is beside the pointer, round by the right where it is
+  // above or below.
+  drawArrows() {
+    const memory = this.parts.memory;
+    const svg = memory.querySelector('svg.arrows');
+    if (!svg) return;
+    // The drawing's own box is a point at the start of the scrolled area: the arrows are drawn
+    // out of it, and do not make the area any larger.
+    const frame = memory.querySelector('.pointer[data-target]') ? memory.getBoundingClientRect() : null;
+    const at = r => ({left: r.left - frame.left + memory.scrollLeft, right: r.right - frame.left + memory.scrollLeft,
+                      top: r.top - frame.top + memory.scrollTop, bottom: r.bottom - frame.top + memory.scrollTop});
+    const paths = [];
+    const pointers = memory.querySelectorAll('.pointer[data-target]');
+    const widest = pointers.length > 0 ? memory.scrollWidth - 4 : 0;
+    for (const pointer of pointers) {
+      const target = memory.querySelector(`[data-address="${pointer.dataset.target}"]`);
+      if (!target) continue;
+      const from = at(pointer.getBoundingClientRect());
+      const to = at(target.getBoundingClientRect());
+      const y0 = (from.top + from.bottom) / 2;
+      const y1 = Math.min(to.bottom - 4, Math.max(to.top + 4, y0, to.top + 10));
+      let d;
+      if (to.left >= from.right + 12) {
+        const bend = (to.left - from.right) / 2;
+        d = `M${from.right},${y0} C${from.right + bend},${y0} ${to.left - bend},${y1} ${to.left},${y1}`;
+      } else if (to.right <= from.left - 12) {
+        const bend = (from.left - to.right) / 2;
+        d = `M${from.left},${y0} C${from.left - bend},${y0} ${to.right + bend},${y1} ${to.right},${y1}`;
+      } else {
+        const out = Math.min(widest, Math.max(from.right, to.right) + 24);
+        d = `M${from.right},${y0} C${out},${y0} ${out},${y1} ${to.right},${y1}`;
+      }
+      const path = document.createElementNS(kSvg, 'path');
+      path.setAttribute('d', d);
+      path.setAttribute('marker-end', 'url(#arrow-head)');
+      path.dataset.from = pointer.dataset.name;
+      path.dataset.to = pointer.dataset.target;
+      paths.push(path);
+    }
+    const defs = document.createElementNS(kSvg, 'defs');
+    defs.innerHTML = '<marker id="arrow-head" viewBox="0 0 8 8" refX="7" refY="4" ' +
+                     'markerWidth="7" markerHeight="7" orient="auto-start-reverse">' +
+                     '<path d="M0,0 L8,4 L0,8 z"></path></marker>';
+    svg.replaceChildren(defs, ...paths);
+  }
+
+  // --- The source of the running function.
+
+  showSource(memory, demonstration, event) {
+    const file = memory.source?.file || 'demo.cpp';
+    if (!this.sources.has(file)) {
+      const text = typeof kLessonSources !== 'undefined' ? kLessonSources[file] : undefined;
+      this.sources.set(file, text === undefined ? null : functionsOf(text));
+    }
+    const source = this.sources.get(file);
+    const line = memory.source?.line;
+    const shown = source && (source.functions.find(f => line >= f.first && line <= f.last) ||
+                             source.functions.find(f => f.name === demonstration.name));
+    if (!shown) {
+      this.parts.sourceTitle.textContent = this.words.sourceTitle;
+      this.parts.source.replaceChildren(element('li', 'empty', source || memory.source
+        ? this.words.sourceUnknown(file, memory.source?.line) : this.words.noSourceLine));
+      this.sourceShown = null;
+      return;
+    }
+    if (this.sourceShown?.function !== shown) {
+      const items = [];
+      for (let n = shown.first; n <= shown.last; ++n) {
+        const item = element('li');
+        item.dataset.line = n;
+        item.append(element('span', 'number', String(n)), element('code', '', source.lines[n - 1]));
+        items.push(item);
+      }
+      this.parts.source.replaceChildren(...items);
+      this.sourceShown = {function: shown, now: null};
+    }
+    this.parts.sourceTitle.textContent = `${file}: ${shown.name}()`;
+    // The line of the step's call; a demonstration's start and end are its function's own lines.
+    let now = line >= shown.first && line <= shown.last ? line : shown.header;
+    if (event.kind === 'begin') now = shown.header;
+    else if (event.kind === 'end') now = shown.last;
+    const previous = this.parts.source.querySelector('li.now');
+    previous?.classList.remove('now');
+    previous?.removeAttribute('aria-current');
+    const item = this.parts.source.querySelector(`li[data-line="${now}"]`);
+    if (!item) return;
+    item.classList.add('now');
+    item.setAttribute('aria-current', 'step');
+    scrollWithin(this.parts.source, item);
+  }
+}
