@@ -13,8 +13,6 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKin
       size_(terminal_->size()),
       text_(traits),
       pictures_(graphics, traits) {
-  text_cols_ = size_.cols;
-  text_rows_ = size_.rows;
   prepare_for_signals();
   signals::install(terminal_->fd(), terminal_->saved_modes(), terminal_->raw_modes());
   terminal_->enter_raw_mode();

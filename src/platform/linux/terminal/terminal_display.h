@@ -17,12 +17,16 @@ namespace platform {
 
 class TerminalDisplay : public Display, public ReplyListener {
  public:
+  // The PC's text mode, whatever the terminal's size: shown at its top left, clipped.
+  static constexpr int kTextCols = 80;
+  static constexpr int kTextRows = 25;
+
   TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics,
                   const TerminalTraits& traits);
   ~TerminalDisplay() override;
 
-  int text_cols() const override { return text_cols_; }
-  int text_rows() const override { return text_rows_; }
+  int text_cols() const override { return kTextCols; }
+  int text_rows() const override { return kTextRows; }
   void listen(ReplyReader& replies) override;
   bool take_reply(const TerminalReply& reply) override;
   void show_text(TextScreen& screen) override;
@@ -49,8 +53,6 @@ class TerminalDisplay : public Display, public ReplyListener {
   ReplyReader* replies_ = nullptr;  // where the terminal's answers are read: the keyboard
   TerminalTraits traits_;
   TerminalGiveBack give_back_;
-  int text_cols_;
-  int text_rows_;
   TerminalSize size_;  // read at start and again at every resize
   TerminalText text_;
   TerminalPictures pictures_;
