@@ -630,7 +630,9 @@ TEST(ShrunkTerminal, ShowsTheWholePictureAgainAtItsNewSize) {
 // shown, every row in its place, cut at the terminal's edge: kitty's window as it comes (71 ×
 // 20) and qterminal's (58 × 15).
 TEST(SmallTerminal, ShowsTheTopLeftOfTheEightyByTwentyFiveScreen) {
-  for (const auto& [cols, rows] : {std::pair{71, 20}, std::pair{58, 15}}) {
+  for (const auto& [terminal_cols, terminal_rows] : {std::pair{71, 20}, std::pair{58, 15}}) {
+    const int cols = terminal_cols;  // a lambda takes them by name
+    const int rows = terminal_rows;
     SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
     test::Tmux tmux(cols, rows);
     tmux.dir().put_driver_file();
