@@ -69,6 +69,12 @@ class TerminalPeer {
     ssize_t n = write(master_, bytes.data(), bytes.size());
     (void)n;
   }
+  // Waits until its reply has gone whole, when it gives one: a key typed in the middle of it
+  // would be part of it.
+  void wait_replied() {
+    for (int i = 0; i < 1000 && delay_ms_ >= 0 && !reply_sent_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 
  private:
   void run() {
@@ -98,6 +104,7 @@ class TerminalPeer {
             send(reply_);
           }
         }
+        reply_sent_ = true;
       }
     }
   }
@@ -108,6 +115,7 @@ class TerminalPeer {
   int master_ = -1;
   int slave_ = -1;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> reply_sent_{false};
   std::mutex mutex_;
   std::string received_;
   std::thread thread_;
@@ -133,6 +141,7 @@ struct ProbedTerminal {
   // The keys typed up to `marker`, which the test sends itself; replies on the way are given to
   // the display.
   std::string keys_until(TerminalPeer& peer, char marker) {
+    peer.wait_replied();
     peer.send(std::string(1, marker));
     std::string keys;
     for (;;) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -301,13 +302,14 @@ TerminalTraits traits_of(const char* colorterm, const char* term, int colors = 8
 
 // Each terminal, its answers taken before the first picture: the picture it shows, the colours,
 // and only what it takes asked of it (kitty's query only of those that have said they are kitty
-// or Konsole), in as many batches as it takes.
+// or Konsole), in as many batches as it takes. A multiplexer, which answers for itself, is asked
+// at the first picture.
 TEST(TerminalQuestions, EachTerminalIsAskedWhatItTakesAndGetsThePictureItShows) {
   struct Case {
     const char* name;
     Answers answers;
     TerminalTraits traits;
-    int batches;
+    int batches;  // asked before the first picture
     const char* presenter;
     ColorMode colors;
     bool asked_for_kitty;
@@ -327,7 +329,7 @@ TEST(TerminalQuestions, EachTerminalIsAskedWhatItTakesAndGetsThePictureItShows) 
        ColorMode::ansi16, false},
       {"st_without_a_status_report", kSt, traits_of("", "st-256color", 256), 1, "blocks",
        ColorMode::palette256, false},
-      {"tmux", kTmux, traits_of("", "tmux-256color", 256), 1, "blocks", ColorMode::palette256,
+      {"tmux", kTmux, traits_of("", "tmux-256color", 256), 0, "blocks", ColorMode::palette256,
        false},
       {"mlterm", kMlterm, traits_of("", "mlterm"), 1, "sixel", ColorMode::palette256, false},
   };
@@ -341,7 +343,7 @@ TEST(TerminalQuestions, EachTerminalIsAskedWhatItTakesAndGetsThePictureItShows) 
     EXPECT_STREQ(t.display.presenter()->name(), c.presenter);
     EXPECT_EQ(t.display.colors(), c.colors);
     EXPECT_EQ(peer.received().find(kKittyQuery) != std::string::npos, c.asked_for_kitty);
-    EXPECT_EQ(peer.batches(), c.batches) << "asked more than it takes";
+    EXPECT_EQ(peer.batches(), std::max(c.batches, 1)) << "asked more than it takes";
   }
 }
 

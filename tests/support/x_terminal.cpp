@@ -88,7 +88,9 @@ std::vector<std::string> argv_of(Emulator emulator, const std::string& command,
       add({"/usr/bin/xterm", "-e", "/usr/bin/screen", "-S", session});
       break;
     case Emulator::kTmuxInXterm:
-      add({"/usr/bin/xterm", "-e", "/usr/bin/tmux", "-L", session, "-f", "/dev/null",
+      // With -2 tmux draws in 256 colours in xterm from the start: else it does once xterm has
+      // answered its own questions, which on a loaded machine can come after the first screen.
+      add({"/usr/bin/xterm", "-e", "/usr/bin/tmux", "-2", "-L", session, "-f", "/dev/null",
            "new-session"});
       break;
     case Emulator::kKitty: add({"/usr/bin/kitty", "--config", "NONE"}); break;

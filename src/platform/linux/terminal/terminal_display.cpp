@@ -101,6 +101,7 @@ void TerminalDisplay::enter_graphics() {
   if (!pictures_.chosen()) {
     // The first picture waits a moment for answers not yet in; later ones change it when they
     // come.
+    questions_.ask_for_the_first_picture(*terminal_, size_);
     wait_for_answers(kFirstPictureWaitMs);
     pictures_.choose(questions_.said());
     send("\x1b[2J");  // the alternate screen as another program may have left it

@@ -4,24 +4,40 @@
 
 namespace platform {
 
-// Asked at start: who it is; the sixel geometry and the pixel sizes, where a picture may need
-// them; the palette of a sixteen-colour terminal, which may have 256; kitty's query where TERM
-// names kitty; how mlterm sends Alt. The Linux console and multiplexers are asked only what they
-// pass over, answer themselves, or make nothing of: no name, and nothing a multiplexer would
-// make a title of.
-void TerminalQuestions::ask_at_start(Terminal& terminal, ReplyReader* replies,
-                                     const TerminalSize& size) {
-  replies_ = replies;
+// Asked first: who it is; the sixel geometry and the pixel sizes, where a picture may need them;
+// the palette of a sixteen-colour terminal, which may have 256; kitty's query where TERM names
+// kitty; how mlterm sends Alt. The Linux console and multiplexers are asked only what they pass
+// over, answer themselves, or make nothing of: no name, and nothing a multiplexer would make a
+// title of.
+ProbeQuestions TerminalQuestions::first_questions(const TerminalSize& size) const {
   const bool pictures = setting_ != GraphicsKind::blocks;
   ProbeQuestions questions;
   questions.identity = !traits_.linux_console;
-  questions.kitty =
-      setting_ == GraphicsKind::automatic && traits_.term_is_kitty && !traits_.multiplexer;
+  questions.kitty = setting_ == GraphicsKind::automatic && traits_.term_is_kitty &&
+                    !traits_.multiplexer;
   questions.sixel_geometry = pictures && setting_ != GraphicsKind::kitty;
   questions.pixel_sizes = pictures && (size.width_px == 0 || size.height_px == 0);
   questions.palette_256 = worth_asking_for_256_colors(traits_);
   questions.alt_mode = traits_.reports_alt_mode && !traits_.multiplexer;
-  ask(terminal, questions);
+  return questions;
+}
+
+// Over a slow link the answers of the terminal come late: it is asked at once. A multiplexer
+// answers for itself, and the Linux console is this machine's own: their answers come at once
+// when asked, and are asked for when a picture needs them, so that none is still on its way
+// should the program be stopped at its first screen (the shell would read it).
+void TerminalQuestions::ask_at_start(Terminal& terminal, ReplyReader* replies,
+                                     const TerminalSize& size) {
+  replies_ = replies;
+  if (traits_.multiplexer || traits_.linux_console) return;
+  first_asked_ = true;
+  ask(terminal, first_questions(size));
+}
+
+void TerminalQuestions::ask_for_the_first_picture(Terminal& terminal, const TerminalSize& size) {
+  if (first_asked_ || replies_ == nullptr) return;  // nobody would read the answers
+  first_asked_ = true;
+  ask(terminal, first_questions(size));
 }
 
 void TerminalQuestions::ask(Terminal& terminal, const ProbeQuestions& questions) {

@@ -28,8 +28,12 @@ class TerminalQuestions {
       : traits_(traits), setting_(setting) {}
 
   // At start: asks what is worth asking of this terminal, and goes on at once. The answers are
-  // read from `replies` (none: only what is read elsewhere and handed to take()).
+  // read from `replies` (none: only what is read elsewhere and handed to take()). A terminal that
+  // answers from this machine (a multiplexer, the Linux console) is asked at the first picture
+  // instead, which waits for its answers.
   void ask_at_start(Terminal& terminal, ReplyReader* replies, const TerminalSize& size);
+  // At the first picture: what was left for it is asked.
+  void ask_for_the_first_picture(Terminal& terminal, const TerminalSize& size);
   // A reply that came. True when it answered a question. Once the terminal has said who it is,
   // what only some terminals can be asked is asked of those.
   bool take(const TerminalReply& reply, Terminal& terminal, const TerminalSize& size);
@@ -46,6 +50,7 @@ class TerminalQuestions {
 
  private:
   void ask(Terminal& terminal, const ProbeQuestions& questions);
+  ProbeQuestions first_questions(const TerminalSize& size) const;
   // What is asked once the first batch is answered: kitty's query of the terminals that take it,
   // how xterm sends Alt.
   void ask_second(Terminal& terminal);
@@ -56,6 +61,7 @@ class TerminalQuestions {
   ProbeReplies said_;
   int batches_asked_ = 0;
   bool second_asked_ = false;
+  bool first_asked_ = false;
   std::int64_t due_until_ms_ = 0;
 };
 
