@@ -13,8 +13,8 @@ ProbeQuestions TerminalQuestions::first_questions(const TerminalSize& size) cons
   const bool pictures = setting_ != GraphicsKind::blocks;
   ProbeQuestions questions;
   questions.identity = !traits_.linux_console;
-  questions.kitty = setting_ == GraphicsKind::automatic && traits_.term_is_kitty &&
-                    !traits_.multiplexer;
+  questions.kitty =
+      setting_ == GraphicsKind::automatic && traits_.term_is_kitty && !traits_.multiplexer;
   questions.sixel_geometry = pictures && setting_ != GraphicsKind::kitty;
   questions.pixel_sizes = pictures && (size.width_px == 0 || size.height_px == 0);
   questions.palette_256 = worth_asking_for_256_colors(traits_);
