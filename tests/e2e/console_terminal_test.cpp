@@ -87,13 +87,15 @@ TEST(ConsoleTerminal, KeysArriveAsPcCodes) {
   EXPECT_EQ(tmux.wait_exit(), 0);
 }
 
-TEST(ConsoleTerminal, AFortyColumnTerminalWrapsTheLongRow) {
+// The PC's text mode is 80 columns whatever the terminal: a narrower one shows the row cut at its
+// edge, never wrapped onto the next.
+TEST(ConsoleTerminal, AFortyColumnTerminalCutsTheLongRow) {
   test::Tmux tmux(40, 10);
   tmux.start(kProbe, tmux.dir().path());
   ASSERT_TRUE(tmux.wait_for_text("keys:"));
   std::string screen = tmux.capture();
   EXPECT_EQ(line(screen, 3), std::string(40, '='));
-  EXPECT_EQ(line(screen, 4), "===|");
+  EXPECT_EQ(line(screen, 4), "\u2554\u2550\u2557 \u263a caf\u00e9");
   tmux.send_keys("q", true);
 }
 

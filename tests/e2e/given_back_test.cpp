@@ -1,5 +1,6 @@
 // Every way out gives the terminal back, seen in the bytes the terminal receives: the way Alt is
-// sent (asked for as Esc and the key while the program runs), the screen, the pen and the cursor.
+// sent (asked for as Esc and the key while the program runs), keypad transmit (terminfo's smkx
+// while it runs, rmkx after), the screen, the pen and the cursor.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -10,8 +11,9 @@
 
 namespace {
 
-const char kTakeAlt[] = "\x1b[?1036s\x1b[?1036h";
-const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1036r";
+// As xterm-256color's terminfo entry has keypad transmit.
+const char kTakeAlt[] = "\x1b[?1036s\x1b[?1036h\x1b[?1h\x1b=";
+const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1036r\x1b[?1l\x1b>";
 
 struct WayOut {
   const char* name;

@@ -17,8 +17,10 @@
 
 #include "support/process.h"
 #include "support/recording.h"
+#include "support/screen_text.h"
 #include "support/screenshot_view.h"
 #include "support/temp_dir.h"
+#include "support/tmux.h"
 #include "support/wait.h"
 #include "support/x_terminal.h"
 
@@ -30,27 +32,35 @@ using Codes = std::vector<int>;
 // The terminals.
 
 // Where each terminal's cells are, with its window at the top-left corner and the fonts it uses
-// as it comes, is in its row below.
+// as it comes, and how many it has, is in its row below.
 
-enum class Pictures { kPixels, kBlocks };  // sixel or kitty graphics, or half blocks in cells
-enum class Colors { kVga, kAnsi };         // the PC's own colours, or the terminal's 16 ANSI ones
+// Sixel or kitty graphics; half blocks in cells; blank cells in one colour each (a terminal whose
+// characters have no half blocks).
+enum class Pictures { kPixels, kBlocks, kCells };
+enum class Colors { kVga, kAnsi };  // the PC's own colours, or the terminal's 16 ANSI ones
 
 struct TerminalCase {
   const char* name;
   const char* term;  // the TERM it sets
   test::Emulator emulator;
   test::CellLayout layout;
+  int cols = 80, rows = 24;  // its size as it comes
   Pictures pictures = Pictures::kPixels;
   Colors colors = Colors::kVga;
-  bool cursor_seen_on_black = true;  // urxvt draws it in its own foreground, black as it comes
-  const char* alt_n = "\xC3\xAE";    // what Alt+N sends as the terminal comes: U+00EE, or Esc n
-  std::set<std::string> taken{};     // keys it keeps for itself: not pressed
-  std::map<std::string, Codes> sends_as{};  // keys that send another key's bytes, and its codes
+  // The pixels of its cells reach the program (the kernel's window size, or its answers), so
+  // that half blocks keep the picture's proportions.
+  bool cell_told = true;
+  bool cursor_seen_on_black = true;       // urxvt draws it in its own foreground, black as it comes
+  bool title_follows_the_program = true;  // Konsole's window title does not, as it comes
+  const char* alt_n = "\xC3\xAE";  // what Alt+N sends as the terminal comes: U+00EE, or Esc n
+  std::set<std::string> taken{};   // keys it keeps for itself: not pressed
+  std::map<std::string, Codes> sends_as{};   // keys that send another key's bytes, and its codes
+  std::map<std::string, std::string> env{};  // the locale it runs in, where not C.UTF-8
 };
 
 void PrintTo(const TerminalCase& t, std::ostream* out) { *out << t.name; }
 
-// Scrolling back and pasting, in all but kitty, which only pastes.
+// Scrolling back and pasting, in nearly all.
 const std::set<std::string> kScrollAndPaste = {"shift+Prior", "shift+Next", "shift+Insert"};
 
 std::set<std::string> with(std::set<std::string> keys, const std::set<std::string>& more) {
@@ -58,10 +68,24 @@ std::set<std::string> with(std::set<std::string> keys, const std::set<std::strin
   return keys;
 }
 
+// xterm keeps Alt+Enter for its full screen; so do the multiplexers inside it.
+const std::set<std::string> kXtermKeeps = with(kScrollAndPaste, {"alt+Return"});
 // mlterm's own shortcuts as it comes: new windows, ptys and split screens.
 const std::set<std::string> kMltermShortcuts = {"shift+F1", "shift+F2", "shift+F3", "shift+F4",
                                                 "shift+F5", "shift+F6", "shift+F7", "ctrl+F1",
                                                 "ctrl+F2",  "ctrl+F3",  "ctrl+F4"};
+
+// rxvt's Shift+F1 and Shift+F2 send the bytes of F11 and F12.
+const std::map<std::string, Codes> kRxvtShiftF1F2 = {{"shift+F1", {0, 0x85}},
+                                                     {"shift+F2", {0, 0x86}}};
+
+// Inside a multiplexer in xterm, Alt comes with the eighth bit, from the outer xterm, which the
+// program's request for Esc does not reach: a lowercase letter with an accent is the same
+// character as Alt and a letter (é is U+0080 + 'i'), and is read as that.
+const std::map<std::string, Codes> kAccentsAsEighthBitAlt = {
+    {"eacute", {0, 0x17}}, {"egrave", {0, 0x23}},      {"adiaeresis", {0, 0x20}},
+    {"ntilde", {0, 0x10}}, {"icircumflex", {0, 0x31}}, {"aacute", {0, 0x1E}},
+    {"uacute", {0, 0x2C}}};
 
 const TerminalCase kTerminals[] = {
     {.name = "Xterm",
@@ -69,12 +93,12 @@ const TerminalCase kTerminals[] = {
      .emulator = test::Emulator::kXterm,
      .layout = {3, 3, 6, 13},
      .pictures = Pictures::kBlocks,
-     .taken = kScrollAndPaste},
+     .taken = kXtermKeeps},
     {.name = "XtermVt340",
      .term = "xterm",
      .emulator = test::Emulator::kXtermVt340,
      .layout = {3, 3, 6, 13},
-     .taken = kScrollAndPaste},
+     .taken = kXtermKeeps},
     {.name = "RxvtUnicode",
      .term = "rxvt-unicode-256color",
      .emulator = test::Emulator::kRxvtUnicode,
@@ -83,19 +107,29 @@ const TerminalCase kTerminals[] = {
      .cursor_seen_on_black = false,
      .alt_n = "\x1Bn",
      .taken = with(kScrollAndPaste, {"alt+s"}),  // and its scrollback search
-     // Shift+F1 and Shift+F2 send the bytes of F11 and F12.
-     .sends_as = {{"shift+F1", {0, 0x85}}, {"shift+F2", {0, 0x86}}}},
+     .sends_as = kRxvtShiftF1F2},
     {.name = "ScreenInXterm",
      .term = "screen",
      .emulator = test::Emulator::kScreenInXterm,
      .layout = {3, 3, 6, 13},
      .pictures = Pictures::kBlocks,
      .colors = Colors::kAnsi,  // screen folds other colours to the outer xterm's eight
-     .taken = with(kScrollAndPaste, {"ctrl+a"})},  // and screen's command key
+     .taken = with(kXtermKeeps, {"ctrl+a"}),  // and screen's command key
+     .sends_as = kAccentsAsEighthBitAlt},
+    {.name = "TmuxInXterm",
+     .term = "tmux-256color",
+     .emulator = test::Emulator::kTmuxInXterm,
+     .layout = {3, 3, 6, 13},
+     .rows = 23,  // and its status line
+     .pictures = Pictures::kBlocks,
+     .taken = with(kXtermKeeps, {"ctrl+b"}),  // and tmux's command key
+     .sends_as = kAccentsAsEighthBitAlt},
     {.name = "Kitty",
      .term = "xterm-kitty",
      .emulator = test::Emulator::kKitty,
      .layout = {0, 0, 9, 20},
+     .cols = 71,
+     .rows = 20,
      .alt_n = "\x1Bn",
      .taken = {"shift+Insert"}},
     {.name = "Mlterm",
@@ -103,6 +137,69 @@ const TerminalCase kTerminals[] = {
      .emulator = test::Emulator::kMlterm,
      .layout = {16, 2, 10, 22},
      .taken = with(kScrollAndPaste, kMltermShortcuts)},
+    {.name = "St",
+     .term = "st-256color",
+     .emulator = test::Emulator::kSt,
+     .layout = {2, 2, 7, 14},
+     .pictures = Pictures::kBlocks,
+     .alt_n = "\x1Bn",
+     .taken = {"shift+Insert"},
+     // st drops the modifier of these in keypad transmit.
+     .sends_as = {{"ctrl+Home", {0, 0x47}},
+                  {"alt+Home", {0, 0x47}},
+                  {"alt+End", {0, 0x4F}},
+                  {"alt+Prior", {0, 0x49}},
+                  {"alt+Next", {0, 0x51}},
+                  {"alt+Insert", {0, 0x52}},
+                  {"alt+Delete", {0, 0x53}}}},
+    {.name = "Konsole",
+     .term = "xterm-256color",
+     .emulator = test::Emulator::kKonsole,
+     .layout = {4, 55, 8, 18},
+     .cols = 110,
+     .rows = 28,
+     .title_follows_the_program = false,
+     .alt_n = "\x1Bn",
+     .taken = with(kScrollAndPaste, {"shift+Up", "shift+Down", "shift+Left", "shift+Right",
+                                     "shift+Home", "shift+End", "F11", "shift+F1"})},
+    {.name = "Xfce4Terminal",
+     .term = "xterm-256color",
+     .emulator = test::Emulator::kXfce4Terminal,
+     .layout = {1, 26, 10, 23},
+     .pictures = Pictures::kBlocks,
+     .alt_n = "\x1Bn",
+     // Its menus' keys among them.
+     .taken =
+         with(kScrollAndPaste, {"shift+Home", "shift+End", "ctrl+Insert", "F1", "F10", "shift+F10",
+                                "F11", "alt+e", "alt+t", "alt+a", "alt+f", "alt+h", "alt+v"})},
+    {.name = "Alacritty",
+     .term = "alacritty",
+     .emulator = test::Emulator::kAlacritty,
+     .layout = {0, 0, 9, 21},
+     .cols = 88,
+     .rows = 28,
+     .pictures = Pictures::kBlocks,
+     .alt_n = "\x1Bn",
+     .taken = with(kScrollAndPaste, {"shift+Home", "shift+End"})},
+    // A locale of eight bits (the C locale's ASCII): xterm then shows ISO 8859-1, and sends the
+    // letters typed in it.
+    {.name = "XtermCLocale",
+     .term = "xterm",
+     .emulator = test::Emulator::kXterm,
+     .layout = {3, 3, 6, 13},
+     .pictures = Pictures::kCells,
+     .alt_n = "\xEE",
+     .taken = kXtermKeeps,
+     .env = {{"LANG", "C"}, {"LC_ALL", "C"}}},
+    {.name = "Eterm",
+     .term = "Eterm",
+     .emulator = test::Emulator::kEterm,
+     .layout = {5, 26, 6, 13},
+     .pictures = Pictures::kCells,
+     .colors = Colors::kAnsi,
+     .alt_n = "\x1Bn",
+     .taken = with(kScrollAndPaste, {"shift+Tab"}),
+     .sends_as = kRxvtShiftF1F2},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -149,6 +246,16 @@ std::vector<KeyCase> key_table() {
       keys.push_back({std::string("alt+") + letters[i], {0, first + i}});
   for (int d = 1; d <= 9; ++d) keys.push_back({"alt+" + std::to_string(d), {0, 0x77 + d}});
   keys.push_back({"alt+0", {0, 0x81}});
+  // The enhanced keyboard's Alt codes beside the letters and digits.
+  keys.push_back({"alt+minus", {0, 0x82}});
+  keys.push_back({"alt+equal", {0, 0x83}});
+  keys.push_back({"alt+BackSpace", {0, 0x0E}});
+  keys.push_back({"alt+Return", {0, 0x1C}});
+  // Letters with accents, as code page 437 has them.
+  const std::pair<const char*, int> accents[] = {
+      {"eacute", 130},      {"egrave", 138}, {"adiaeresis", 132}, {"ntilde", 164},
+      {"icircumflex", 140}, {"aacute", 160}, {"uacute", 163}};
+  for (const auto& [keysym, code] : accents) keys.push_back({keysym, {code}});
   return keys;
 }
 
@@ -165,6 +272,52 @@ test::ShownColors picture_colors(const TerminalCase& t) {
   return t.pictures == Pictures::kPixels ? test::pc_colors(3) : text_colors(t.colors);
 }
 
+// The terminal's units of a picture: its pixels, half cells, or cells.
+int units_a_cell(Pictures pictures) {
+  switch (pictures) {
+    case Pictures::kPixels: return 0;
+    case Pictures::kBlocks: return 2;
+    case Pictures::kCells: return 1;
+  }
+  return 0;
+}
+
+// What a terminal of cols × rows shows of the PC's 80 × 25 screen: its top left.
+test::TextSnapshot clipped(test::TextSnapshot snap, int cols, int rows) {
+  if (static_cast<int>(snap.chars.size()) > rows) {
+    snap.chars.resize(static_cast<std::size_t>(rows));
+    snap.attrs.resize(static_cast<std::size_t>(rows));
+  }
+  for (std::size_t r = 0; r < snap.chars.size(); ++r) {
+    if (static_cast<int>(snap.chars[r].size()) > cols) {
+      snap.chars[r].resize(static_cast<std::size_t>(cols));
+      snap.attrs[r].resize(static_cast<std::size_t>(cols));
+    }
+  }
+  snap.cursor_col = std::min(snap.cursor_col, cols - 1);
+  snap.cursor_row = std::min(snap.cursor_row, rows - 1);
+  return snap;
+}
+
+// The cells of a terminal larger than the PC's screen, beyond it: black, as the monitor's border.
+std::vector<std::string> border_not_black(const test::Screenshot& shot, const TerminalCase& t) {
+  std::vector<std::string> wrong;
+  for (int row = 0; row < t.rows; ++row) {
+    for (int col = row < 25 ? 80 : 0; col < t.cols; ++col) {
+      const int x0 = t.layout.left_px + col * t.layout.cell_width_px;
+      const int y0 = t.layout.top_px + row * t.layout.cell_height_px;
+      int lit = 0;
+      for (int y = y0; y < y0 + t.layout.cell_height_px && y < shot.height; ++y)
+        for (int x = x0; x < x0 + t.layout.cell_width_px && x < shot.width; ++x)
+          lit += std::max({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 12;
+      if (lit > 0)
+        wrong.push_back("cell " + std::to_string(col + 1) + "," + std::to_string(row + 1) + ": " +
+                        std::to_string(lit) + " pixels not black");
+    }
+  }
+  return wrong;
+}
+
 // ---------------------------------------------------------------------------------------------
 // One terminal running the program with a recording.
 
@@ -173,20 +326,40 @@ test::ShownColors picture_colors(const TerminalCase& t) {
 constexpr int kStartsWithinMs = 20'000;
 constexpr int kShownWithinMs = 10'000;
 
-// The title the terminal's window takes once the program has ended.
+// The title the program starts under, and the one the terminal's window takes once it has ended.
+constexpr const char* kStartTitle = "cpoint-test";
 constexpr const char* kEndedTitle = "cpoint-demo ended";
 
-class RealTerminal : public testing::TestWithParam<TerminalCase> {
+class TerminalRun {
+ public:
+  // Starts the program in the terminal with a recording; after it ends, a key (any) lets the
+  // title change to kEndedTitle, and then the first two bytes of the next keys are kept.
+  explicit TerminalRun(test::Emulator emulator, const std::map<std::string, std::string>& env = {},
+                       std::size_t alt_n_bytes = 2) {
+    if (!test::installed(emulator)) return;
+    dir_.put_driver_file();
+    std::string command = "cd '" + dir_.path().string() + "' && printf '\\033]0;" + kStartTitle +
+                          "\\007' && echo \"$TERM\" > term.txt && env CPOINT_RECORD=rec " +
+                          test::built_program("cpoint-demo") +
+                          "; echo $? > status.new; mv status.new status; stty raw -echo; " +
+                          "dd bs=1 count=1 of=/dev/null 2>/dev/null; printf '\\033]0;" +
+                          kEndedTitle + "\\007'; " +
+                          "dd bs=1 count=" + std::to_string(alt_n_bytes) +
+                          " of=alt.new 2>/dev/null; mv alt.new alt; exec sleep 600";
+    terminal_ = std::make_unique<test::XTerminal>(emulator, command, env);
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<test::XTerminal> terminal_;
+};
+
+class RealTerminal : public testing::TestWithParam<TerminalCase>, protected TerminalRun {
  protected:
+  RealTerminal()
+      : TerminalRun(GetParam().emulator, GetParam().env, std::string(GetParam().alt_n).size()) {}
+
   void SetUp() override {
     if (!test::installed(GetParam().emulator)) GTEST_SKIP() << "terminal not installed";
-    dir_.put_driver_file();
-    std::string command = "cd '" + dir_.path().string() + "' && echo \"$TERM\" > term.txt && " +
-                          "env CPOINT_RECORD=rec " + test::built_program("cpoint-demo") +
-                          "; echo $? > status.new; printf '\\033]0;" + kEndedTitle +
-                          "\\007'; mv status.new status; stty raw -echo; " +
-                          "dd bs=1 count=2 of=alt.new 2>/dev/null; mv alt.new alt; exec sleep 600";
-    terminal_ = std::make_unique<test::XTerminal>(GetParam().emulator, command);
     ASSERT_TRUE(terminal_->ready()) << "the terminal's window never came up";
     ASSERT_TRUE(wait_for_snapshot(1, "txt")) << "the main screen never waited for a key";
     EXPECT_EQ(dir_.read("term.txt"), std::string(GetParam().term) + "\n");
@@ -210,15 +383,23 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
     return snap;
   }
 
-  // Waits until the terminal shows the text screen of snapshot n, and says what differs if not.
+  // Waits until the terminal shows the text screen of snapshot n as far as it has cells for it,
+  // black beyond, and says what differs if not.
   void expect_text_screen(int n) {
-    test::TextSnapshot snap = snapshot(n);
-    if (!snap.complete()) return;
-    test::ShownColors colors = text_colors(GetParam().colors);
+    const TerminalCase& t = GetParam();
+    test::TextSnapshot whole = snapshot(n);
+    if (!whole.complete()) return;
+    EXPECT_EQ(whole.cols(), 80);
+    EXPECT_EQ(whole.rows(), 25);
+    test::TextSnapshot snap = clipped(whole, t.cols, t.rows);
+    test::ShownColors colors = text_colors(t.colors);
     std::vector<std::string> wrong;
     bool shown = test::wait_until(
         [&] {
-          wrong = test::text_differences(terminal_->screenshot(), snap, GetParam().layout, colors);
+          test::Screenshot shot = terminal_->screenshot();
+          wrong = test::text_differences(shot, snap, t.layout, colors);
+          std::vector<std::string> border = border_not_black(shot, t);
+          wrong.insert(wrong.end(), border.begin(), border.end());
           return wrong.empty();
         },
         kShownWithinMs);
@@ -228,12 +409,10 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
       ADD_FAILURE() << wrong.size() << " cells differ from " << test::snapshot_name(n) << ".txt"
                     << keep_screenshot("text-" + std::to_string(n)) << ":" << list;
     }
-    if (GetParam().cursor_seen_on_black) {
+    if (t.cursor_seen_on_black) {
       // The cursor may blink: wait for it.
       EXPECT_TRUE(test::wait_until(
-          [&] {
-            return test::cursor_seen(terminal_->screenshot(), snap, GetParam().layout, colors);
-          },
+          [&] { return test::cursor_seen(terminal_->screenshot(), snap, t.layout, colors); },
           kShownWithinMs))
           << "no cursor at column " << snap.cursor_col + 1 << ", row " << snap.cursor_row + 1;
     }
@@ -248,17 +427,29 @@ class RealTerminal : public testing::TestWithParam<TerminalCase> {
 
   std::vector<int> keys_recorded() { return test::recorded_keys(dir_.read("rec/trace.txt")); }
 
-  test::TempDir dir_;
-  std::unique_ptr<test::XTerminal> terminal_;
+  // The title the program's output sets: in tmux the pane's, which tmux keeps to itself; in
+  // xfce4-terminal after its own "Terminal - ".
+  std::string title() const {
+    return GetParam().emulator == test::Emulator::kTmuxInXterm ? terminal_->pane_title()
+                                                               : terminal_->title();
+  }
+  bool title_is(const std::string& expected) const { return title().ends_with(expected); }
 };
 
 TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   const TerminalCase& t = GetParam();
-  test::TextSnapshot main_screen = snapshot(1);
   {
     SCOPED_TRACE("the main screen");
     expect_text_screen(1);
   }
+  // Nothing the program asks changes the title (in tmux and GNU screen a string they do not know
+  // would become the pane's or the window's title).
+  auto expect_title_unchanged = [&](const char* when) {
+    if (t.title_follows_the_program) {
+      EXPECT_TRUE(title_is(kStartTitle)) << when << ": " << title();
+    }
+  };
+  expect_title_unchanged("at the main screen");
 
   terminal_->key("3");
   ASSERT_TRUE(wait_for_snapshot(2, "png")) << "item 3 never waited for a key";
@@ -267,9 +458,8 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
     test::PictureSeen seen;
     bool right = test::wait_until(
         [&] {
-          seen = test::look_at_item_three(terminal_->screenshot(), t.layout, main_screen.cols(),
-                                          main_screen.rows(), picture_colors(t),
-                                          t.pictures == Pictures::kBlocks);
+          seen = test::look_at_item_three(terminal_->screenshot(), t.layout, t.cols, t.rows,
+                                          picture_colors(t), units_a_cell(t.pictures));
           return seen.faults.empty();
         },
         kShownWithinMs);
@@ -281,12 +471,15 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
                                   " at " + std::to_string(seen.left) + "," +
                                   std::to_string(seen.top));
     if (seen.width > 0) {
-      // As large as the text area lets it be, in the middle; in the PC's proportions where the
-      // terminal shows pixels (half blocks are not square).
-      int area_w = main_screen.cols() * t.layout.cell_width_px;
-      int area_h = main_screen.rows() * t.layout.cell_height_px;
-      if (t.pictures == Pictures::kPixels) {
-        EXPECT_LE(std::abs(seen.width * 3 - seen.height * 4), 8)
+      // As large as the text area lets it be, in the middle, in the PC's proportions: exactly
+      // where the terminal shows pixels, within a unit where it shows cells whose size it tells.
+      int area_w = t.cols * t.layout.cell_width_px;
+      int area_h = t.rows * t.layout.cell_height_px;
+      const int unit_w = t.pictures == Pictures::kPixels ? 1 : t.layout.cell_width_px;
+      const int unit_h =
+          t.pictures == Pictures::kPixels ? 1 : t.layout.cell_height_px / units_a_cell(t.pictures);
+      if (t.pictures == Pictures::kPixels || t.cell_told) {
+        EXPECT_LE(std::abs(seen.width * 3 - seen.height * 4), 8 + 3 * unit_w + 4 * unit_h)
             << seen.width << " x " << seen.height;
       }
       EXPECT_GE(std::max(seen.width * 100 / area_w, seen.height * 100 / area_h), 85)
@@ -299,6 +492,7 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
       EXPECT_LE(std::abs(top_gap - bottom_gap), t.layout.cell_height_px + 2);
     }
   }
+  expect_title_unchanged("with the picture up");
 
   terminal_->key("x");
   ASSERT_TRUE(wait_for_snapshot(3, "txt"));
@@ -310,11 +504,15 @@ TEST_P(RealTerminal, ShowsTheMainScreenItemThreeAndTheScreenAfterSix) {
   terminal_->key("6");
   ASSERT_TRUE(test::wait_until([&] { return dir_.read("status") == "0\n"; }, kStartsWithinMs))
       << "status " << dir_.read("status");
-  ASSERT_TRUE(test::wait_until([&] { return terminal_->title() == kEndedTitle; }, kStartsWithinMs))
-      << "the title is " << terminal_->title();
   {
     SCOPED_TRACE("after 6");
     expect_text_screen(3);
+  }
+  expect_title_unchanged("after 6");
+  terminal_->key("z");
+  if (t.title_follows_the_program) {
+    ASSERT_TRUE(test::wait_until([&] { return title_is(kEndedTitle); }, kStartsWithinMs))
+        << "the title is " << title();
   }
   // The terminal's own way of sending Alt is given back.
   terminal_->key("alt+n");
@@ -367,6 +565,122 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
   terminal_->key("6");
   EXPECT_TRUE(test::wait_until([&] { return dir_.read("status") == "0\n"; }, kStartsWithinMs))
       << "status " << dir_.read("status");
+}
+
+// Shrunk while a picture of pixels is up, the terminal shows the whole picture again at its new
+// size, with a row free under it: xterm and mlterm scroll a picture as tall as the text area, and
+// scroll the one that is up when the window shrinks.
+TEST(ShrunkTerminal, ShowsTheWholePictureAgainAtItsNewSize) {
+  struct Case {
+    const char* name;
+    test::Emulator emulator;
+    test::CellLayout layout;
+    int width_px, height_px;  // the window made smaller, 70 % × 60 %
+    int cols, rows;           // its cells then
+  } cases[] = {
+      {"XtermVt340", test::Emulator::kXtermVt340, {3, 3, 6, 13}, 338, 189, 55, 14},
+      {"Mlterm", test::Emulator::kMlterm, {16, 2, 10, 22}, 572, 319, 55, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!test::installed(c.emulator)) continue;
+    TerminalRun run(c.emulator);
+    ASSERT_TRUE(run.terminal_->ready());
+    auto snapshot_exists = [&](int n) {
+      return test::wait_until(
+          [&] { return std::filesystem::exists(run.dir_.file(test::snapshot_name(n) + ".png")); },
+          kStartsWithinMs);
+    };
+    run.terminal_->key("3");
+    ASSERT_TRUE(snapshot_exists(2));
+    auto picture_whole = [&](int cols, int rows, test::PictureSeen& seen) {
+      return test::wait_until(
+          [&] {
+            seen = test::look_at_item_three(run.terminal_->screenshot(), c.layout, cols, rows,
+                                            test::pc_colors(3), 0);
+            return seen.faults.empty() && std::abs(seen.width * 3 - seen.height * 4) <= 8;
+          },
+          kShownWithinMs);
+    };
+    test::PictureSeen seen;
+    ASSERT_TRUE(picture_whole(80, 24, seen)) << "the picture before";
+    // In steps, as a person drags the window's corner.
+    const test::WindowArea before = run.terminal_->window();
+    for (int step = 1; step <= 2; ++step)
+      run.terminal_->resize(before.width - (before.width - c.width_px) * step / 3,
+                            before.height - (before.height - c.height_px) * step / 3);
+    run.terminal_->resize(c.width_px, c.height_px);
+    std::string faults;
+    const bool whole = picture_whole(c.cols, c.rows, seen);
+    for (const std::string& f : seen.faults) faults += "\n  " + f;
+    EXPECT_TRUE(whole) << seen.width << " x " << seen.height << " at " << seen.left << ","
+                       << seen.top << faults;
+    // Within the rows that are free of it: one at least under it.
+    EXPECT_LE(seen.top + seen.height, c.layout.top_px + (c.rows - 1) * c.layout.cell_height_px);
+    run.terminal_->key("x");
+    run.terminal_->key("6");
+    EXPECT_TRUE(
+        test::wait_until([&] { return run.dir_.read("status") == "0\n"; }, kStartsWithinMs));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// tmux of the test's own.
+
+// In a terminal smaller than the PC's screen the text mode is 80 × 25 all the same, its top left
+// shown, every row in its place, cut at the terminal's edge: kitty's window as it comes (71 ×
+// 20) and qterminal's (58 × 15).
+TEST(SmallTerminal, ShowsTheTopLeftOfTheEightyByTwentyFiveScreen) {
+  for (const auto& [terminal_cols, terminal_rows] : {std::pair{71, 20}, std::pair{58, 15}}) {
+    const int cols = terminal_cols;  // a lambda takes them by name
+    const int rows = terminal_rows;
+    SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+    test::Tmux tmux(cols, rows);
+    tmux.dir().put_driver_file();
+    tmux.start("env CPOINT_RECORD=rec " + test::built_program("cpoint-demo"), tmux.dir().path());
+    test::TextSnapshot snap;
+    ASSERT_TRUE(test::wait_until([&] {
+      snap = test::read_text_snapshot(tmux.dir().read("rec/0001.txt"));
+      return snap.complete();
+    }));
+    EXPECT_TRUE(tmux.dir().read("rec/trace.txt").starts_with("text 80 25\n"));
+    ASSERT_EQ(snap.cols(), 80);
+    ASSERT_EQ(snap.rows(), 25);
+    // Each row as the terminal can show it, without the blanks after its last character.
+    std::vector<std::string> want;
+    for (int r = 0; r < rows; ++r) {
+      std::string row;
+      for (int c = 0; c < cols; ++c) row += static_cast<char>(snap.chars[r][c]);
+      want.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    std::vector<std::string> shown;
+    EXPECT_TRUE(tmux.wait_for([&](const std::string& screen) {
+      shown = test::screen_lines(screen);
+      shown.resize(static_cast<std::size_t>(rows));
+      return shown == want;
+    })) << tmux.capture();
+    tmux.send_keys("6", true);
+    EXPECT_EQ(tmux.wait_exit(), 0);
+  }
+}
+
+// Nothing the program asks of tmux becomes the pane's title: it is as it was, with a picture up
+// and after the end.
+TEST(SmallTerminal, LeavesTheTitleOfTmuxsPaneAsItWas) {
+  test::Tmux tmux(80, 25);
+  tmux.dir().put_driver_file();
+  tmux.start(
+      "printf '\\033]2;before\\007'; env CPOINT_RECORD=rec " + test::built_program("cpoint-demo"),
+      tmux.dir().path());
+  ASSERT_TRUE(tmux.wait_for(test::shows_main_screen));
+  EXPECT_EQ(tmux.query("#{pane_title}"), "before\n");
+  tmux.send_keys("3", true);
+  ASSERT_TRUE(
+      test::wait_until([&] { return std::filesystem::exists(tmux.dir().file("rec/0002.png")); }));
+  EXPECT_EQ(tmux.query("#{pane_title}"), "before\n");
+  tmux.send_keys("x6", true);
+  EXPECT_EQ(tmux.wait_exit(), 0);
+  EXPECT_EQ(tmux.query("#{pane_title}"), "before\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(AsTheyCome, RealTerminal, testing::ValuesIn(kTerminals),

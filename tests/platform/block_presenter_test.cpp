@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "support/pictures.h"
 #include "support/virtual_terminal.h"
 
@@ -93,6 +96,75 @@ TEST(BlockPresenter, EveryPointOfTheDemonstrationsShowsOnEightyColumns) {
         magenta += half == kMagenta;
         green += half == kGreen;
       }
+    }
+  }
+  EXPECT_EQ(magenta, 10);
+  EXPECT_EQ(green, 20);
+}
+
+// Where the terminal tells its cells' pixels, the picture keeps the PC's 4 : 3 on the screen
+// whatever their shape; cells of 8 × 16 (also what is assumed when it tells nothing) are square in
+// half blocks. Blank cells, a pixel row band each, keep it too.
+TEST(BlockPresenter, ThePictureKeepsItsProportionsOnCellsOfAnyShape) {
+  struct Case {
+    const char* name;
+    int cols, rows;
+    CellSize cell;
+    bool half_blocks;
+  } cases[] = {
+      {"xterm", 80, 24, {6, 13}, true},       {"sakura", 80, 24, {10, 25}, true},
+      {"kitty", 71, 20, {9, 20}, true},       {"assumed", 80, 24, {8, 16}, true},
+      {"wide_cells", 80, 24, {12, 13}, true}, {"blank_cells", 80, 24, {6, 13}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellGrid grid;
+    BlockPresenter::draw(test::item_three_picture(),
+                         BlockPresenter::Layout{c.cols, c.rows, c.cell, c.half_blocks}, grid);
+    // The brown units: their extent, in the terminal's pixels.
+    const int units = c.half_blocks ? 2 : 1;
+    int left = c.cols, right = -1, top = c.rows * units, bottom = -1;
+    for (int r = 0; r < c.rows; ++r) {
+      for (int col = 0; col < c.cols; ++col) {
+        const Cell& cell = grid.at(col, r);
+        const Rgb halves[] = {cell.glyph == U' ' ? cell.bg : cell.fg, cell.bg};
+        for (int h = 0; h < units; ++h) {
+          if (halves[h] == Rgb{}) continue;
+          left = std::min(left, col);
+          right = std::max(right, col);
+          top = std::min(top, r * units + h);
+          bottom = std::max(bottom, r * units + h);
+        }
+      }
+    }
+    ASSERT_GE(right, 0);
+    const double width_px = (right - left + 1) * c.cell.width_px;
+    const double height_px = (bottom - top + 1) * c.cell.height_px / static_cast<double>(units);
+    EXPECT_NEAR(width_px / height_px, 4.0 / 3.0, 0.04) << width_px << " x " << height_px;
+    // As large as it fits, in the middle.
+    EXPECT_TRUE(right - left + 1 == c.cols || bottom - top + 1 >= c.rows * units - 1);
+    EXPECT_LE(std::abs(left - (c.cols - 1 - right)), 1);
+  }
+}
+
+// In a character set without the half blocks, the picture is blank cells in colour: one PC pixel
+// row band a cell, no character beyond ASCII written, every point of the picture still there.
+TEST(BlockPresenter, WithoutHalfBlocksThePictureIsBlankCells) {
+  TerminalTraits traits{ColorMode::truecolor};
+  traits.charset = Charset::ascii;
+  BlockPresenter presenter(traits);
+  std::string out;
+  presenter.present(test::item_three_picture(), TerminalSize{80, 24, 480, 312}, {}, out);
+  for (unsigned char byte : out) ASSERT_LT(byte, 0x80) << "a byte beyond ASCII";
+  test::VirtualTerminal vt(80, 24);
+  ASSERT_EQ(vt.feed(out), "");
+  int magenta = 0, green = 0;
+  for (int r = 0; r < 24; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const Cell& cell = vt.screen().at(c, r);
+      EXPECT_TRUE(cell.glyph == U' ' || cell.glyph == 0) << "cell " << c << "," << r;
+      magenta += looks_same(cell, Cell{U' ', kMagenta, kMagenta, false});
+      green += looks_same(cell, Cell{U' ', kGreen, kGreen, false});
     }
   }
   EXPECT_EQ(magenta, 10);

@@ -55,8 +55,9 @@ Replies drain_replies(KeyDecoder& decoder) {
 
 // Feeds everything at once (or a byte a millisecond, as a terminal's burst), then lets the
 // terminal fall quiet.
-Decoded decode_all(const std::string& input, bool byte_by_byte = false) {
+Decoded decode_all(const std::string& input, bool byte_by_byte = false, InputForm form = {}) {
   KeyDecoder decoder;
+  decoder.read_as(form);
   if (byte_by_byte) {
     std::int64_t now_ms = 0;
     for (unsigned char c : input) decoder.feed(c, now_ms++);
@@ -68,12 +69,21 @@ Decoded decode_all(const std::string& input, bool byte_by_byte = false) {
   return {drain(decoder), drain_replies(decoder)};
 }
 
-Codes decode(const std::string& input) { return decode_all(input).codes; }
+Codes decode(const std::string& input, InputForm form = {}) {
+  return decode_all(input, false, form).codes;
+}
+
+// The terminal's ways of sending characters and Alt.
+constexpr InputForm kUtf8{};                                    // as most terminals do
+constexpr InputForm kUtf8EighthBitAlt{.eighth_bit_alt = true};  // screen and tmux in xterm
+constexpr InputForm kLatin1{.utf8 = false};                     // a locale of eight bits
+constexpr InputForm kLatin1EighthBitAlt{.utf8 = false, .eighth_bit_alt = true};
 
 struct KeyCase {
   std::string name;
   std::string input;
   Codes codes;
+  InputForm form = kUtf8;
 };
 
 // A failing case names itself and shows its bytes.
@@ -142,6 +152,10 @@ std::vector<KeyCase> key_table() {
       {"shift_up_is_up", "\x1b[1;2A", {0, 0x48}},
       {"ctrl_shift_up_has_no_code", "\x1b[1;6A", {}},
       {"keypad_enter", "\x1bOM", {13}},
+      {"keypad_digits_application_mode", "\x1bOp\x1bOq\x1bOy", {'0', '1', '9'}},
+      {"keypad_signs_application_mode",
+       "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1bOX",
+       {'*', '+', '-', '.', '/', '='}},
       {"ctrl_at", std::string(1, '\0'), {0, 0x03}},
       {"alt_uppercase_is_alt_letter", "\x1bQ", {0, 0x10}},
       {"alt_punctuation_has_no_code", "\x1b,", {}},
@@ -294,29 +308,76 @@ std::vector<KeyCase> key_table() {
        "\xc2\x85"
        "a",
        {'a'}},
-      // Alt that sets the eighth bit: as UTF-8, and as a byte of its own.
-      {"alt_n_eighth_bit", "\xc3\xae", {0, 0x31}},
-      {"alt_m_eighth_bit", "\xc3\xad", {0, 0x32}},
-      {"alt_a_eighth_bit", "\xc3\xa1", {0, 0x1E}},
-      {"alt_1_eighth_bit", "\xc2\xb1", {0, 0x78}},
-      {"alt_0_eighth_bit", "\xc2\xb0", {0, 0x81}},
-      {"e_acute_is_alt_i", "\xc3\xa9", {0, 0x17}},
-      {"capital_letter_with_eighth_bit_stays_a_character", "\xc3\x89", {0x90}},
-      {"alt_n_eighth_bit_byte", "\xee", {0, 0x31}},
+      // Alt and the enhanced keyboard's keys beside the letters, as Esc and the key; zutty's
+      // Alt+Enter in xterm's form for a key with modifiers.
+      {"alt_minus", "\x1b-", {0, 0x82}},
+      {"alt_equal", "\x1b=", {0, 0x83}},
+      {"alt_backspace", "\x1b\x7f", {0, 0x0E}},
+      {"alt_backspace_bs", "\x1b\x08", {0, 0x0E}},
+      {"alt_enter", "\x1b\r", {0, 0x1C}},
+      {"alt_enter_modified_key_form", "\x1b[27;3;13~", {0, 0x1C}},
+      {"modified_key_form_shift_letter", "\x1b[27;2;65~", {'A'}},
+      {"modified_key_form_ctrl_has_no_code", "\x1b[27;5;44~", {}},
+      {"three_numbers_name_no_other_key", "\x1b[1;5;3A", {}},
+      // st with keypad transmit, as the program sets it.
+      {"shift_home_st", "\x1b[1;2H", {0, 0x47}},
+      {"shift_end_st", "\x1b[1;2F", {0, 0x4F}},
+      {"shift_delete_st", "\x1b[3;2~", {0, 0x53}},
+      // Letters with accents are letters wherever Alt does not set the eighth bit.
+      {"e_acute_is_a_letter", "\xc3\xa9", {130}},
+      {"accented_lowercase_letters",
+       "\xc3\xa8\xc3\xa4\xc3\xb1\xc3\xae\xc3\xa1\xc3\xba",
+       {138, 132, 164, 140, 160, 163}},
+      {"one_half_is_a_character", "\xc2\xbd", {0xAB}},
+      {"lone_eighth_bit_byte_is_nothing", "\xee", {}},
+      // Alt that sets the eighth bit, where it is known to: as UTF-8, and as a byte of its own.
+      {"alt_n_eighth_bit", "\xc3\xae", {0, 0x31}, kUtf8EighthBitAlt},
+      {"alt_m_eighth_bit", "\xc3\xad", {0, 0x32}, kUtf8EighthBitAlt},
+      {"alt_a_eighth_bit", "\xc3\xa1", {0, 0x1E}, kUtf8EighthBitAlt},
+      {"alt_1_eighth_bit", "\xc2\xb1", {0, 0x78}, kUtf8EighthBitAlt},
+      {"alt_0_eighth_bit", "\xc2\xb0", {0, 0x81}, kUtf8EighthBitAlt},
+      {"alt_minus_eighth_bit", "\xc2\xad", {0, 0x82}, kUtf8EighthBitAlt},
+      {"alt_equal_eighth_bit", "\xc2\xbd", {0, 0x83}, kUtf8EighthBitAlt},
+      {"alt_backspace_eighth_bit", "\xc3\xbf", {0, 0x0E}, kUtf8EighthBitAlt},
+      {"e_acute_is_alt_i_there", "\xc3\xa9", {0, 0x17}, kUtf8EighthBitAlt},
+      {"capital_letter_with_eighth_bit_stays_a_character", "\xc3\x89", {0x90}, kUtf8EighthBitAlt},
+      {"alt_n_eighth_bit_byte", "\xee", {0, 0x31}, kUtf8EighthBitAlt},
       {"alt_n_eighth_bit_byte_then_a_key",
        "\xee"
        "1",
-       {0, 0x31, '1'}},
+       {0, 0x31, '1'},
+       kUtf8EighthBitAlt},
       {"alt_n_eighth_bit_bytes_twice",
        "\xee\xee"
        "a",
-       {0, 0x31, 0, 0x31, 'a'}},
-      {"alt_1_eighth_bit_byte", "\xb1", {0, 0x78}},
-      {"alt_z_eighth_bit_byte", "\xfa", {0, 0x2C}},
+       {0, 0x31, 0, 0x31, 'a'},
+       kUtf8EighthBitAlt},
+      {"alt_1_eighth_bit_byte", "\xb1", {0, 0x78}, kUtf8EighthBitAlt},
+      {"alt_z_eighth_bit_byte", "\xfa", {0, 0x2C}, kUtf8EighthBitAlt},
       {"utf8_lead_and_one_continuation_broken_off",
        "\xee\x80"
        "a",
-       {'a'}},
+       {'a'},
+       kUtf8EighthBitAlt},
+      // A terminal under a locale of eight bits: a byte a character.
+      {"latin1_letters", "\xe9\xe8\xc9\xbd", {130, 138, 0x90, 0xAB}, kLatin1},
+      {"latin1_character_without_cp437_form",
+       "\xfe"
+       "a",
+       {'a'},
+       kLatin1},
+      {"latin1_c1_csi",
+       "\x9b"
+       "A",
+       {0, 0x48},
+       kLatin1},
+      {"latin1_alt_with_esc",
+       "\x1b\xe9"
+       "a",
+       {'a'},
+       kLatin1},
+      {"latin1_alt_n_eighth_bit", "\xee\xe9", {0, 0x31, 0, 0x17}, kLatin1EighthBitAlt},
+      {"latin1_capital_stays_a_character", "\xc9", {0x90}, kLatin1EighthBitAlt},
   };
   const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   const int firsts[] = {0x10, 0x1E, 0x2C};
@@ -335,7 +396,9 @@ std::vector<KeyCase> key_table() {
 
 class KeyDecoderTable : public testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyDecoderTable, Decodes) { EXPECT_EQ(decode(GetParam().input), GetParam().codes); }
+TEST_P(KeyDecoderTable, Decodes) {
+  EXPECT_EQ(decode(GetParam().input, GetParam().form), GetParam().codes);
+}
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, testing::ValuesIn(key_table()),
                          [](const auto& info) { return info.param.name; });
@@ -559,6 +622,7 @@ TEST(KeyDecoder, AReplyThatLooksLikeAnAltKeyNeverTypes) {
 
 TEST(KeyDecoder, ALoneEighthBitByteIsAltOnlyAfterThePause) {
   KeyDecoder decoder;
+  decoder.read_as(kUtf8EighthBitAlt);
   decoder.feed(0xC3, 0);  // Alt+n as UTF-8 (U+00EE), its two bytes just within the pause
   decoder.expire(KeyDecoder::kEscPauseMs - 1);
   EXPECT_EQ(drain(decoder), Codes{});
@@ -569,6 +633,84 @@ TEST(KeyDecoder, ALoneEighthBitByteIsAltOnlyAfterThePause) {
   EXPECT_EQ(drain(decoder), Codes{});
   decoder.feed('n', 200);
   EXPECT_EQ(drain(decoder), (Codes{0, 0x31, 'n'}));
+}
+
+// While the terminal owes answers, a pause inside one (a slow link cuts them anywhere) does not
+// end it; a key typed meanwhile stays a key, and without answers due the same pause ends what
+// came before it.
+TEST(KeyDecoder, APauseInsideAnAnswerThatIsDueDoesNotEndIt) {
+  struct Piece {
+    std::string bytes;
+    std::int64_t at_ms;
+  };
+  constexpr std::int64_t kDueUntilMs = 1000;
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    bool due;
+    Codes codes;
+    Replies replies;
+  } cases[] = {
+      {"after_the_esc", {{"\x1b", 0}, {"[?64;4c", 200}}, true, {}, {{Kind::csi, "?64;4c"}}},
+      {"inside_the_parameters", {{"\x1b[?6", 0}, {"4;4c", 200}}, true, {}, {{Kind::csi, "?64;4c"}}},
+      {"inside_a_string",
+       {{"\x1b]4;255;rgb:ee", 0}, {"ee/eeee/eeee\x07", 700}},
+       true,
+       {},
+       {{Kind::osc, "4;255;rgb:eeee/eeee/eeee"}}},
+      {"in_8bit_form", {{"\x9b?6", 0}, {"2c", 300}}, true, {}, {{Kind::csi, "?62c"}}},
+      {"esc_key_before_the_answer",
+       {{"\x1b", 0}, {"\x1b[0n", 300}},
+       true,
+       {27},
+       {{Kind::csi, "0n"}}},
+      {"esc_key_then_a_letter", {{"\x1b", 0}, {"x", 300}}, true, {27, 'x'}, {}},
+      {"esc_key_then_o", {{"\x1b", 0}, {"O", 300}}, true, {27, 'O'}, {}},
+      {"esc_key_alone_at_the_time_limit", {{"\x1b", 0}}, true, {27}, {}},
+      {"not_due_after_the_esc",
+       {{"\x1b", 0}, {"[?64;4c", 200}},
+       false,
+       {27, '[', '?', '6', '4', ';', '4', 'c'},
+       {}},
+      {"not_due_inside_the_parameters",
+       {{"\x1b[?6", 0}, {"4;4c", 200}},
+       false,
+       {'4', ';', '4', 'c'},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    if (c.due) decoder.answers_due_until(kDueUntilMs);
+    Codes codes;
+    for (const Piece& piece : c.pieces) {
+      decoder.expire(piece.at_ms);
+      decoder.feed(bytes_of(piece.bytes), piece.at_ms);
+    }
+    decoder.expire(kDueUntilMs - 1);
+    codes = drain(decoder);
+    if (c.pieces.size() == 1 && c.due) {
+      EXPECT_EQ(codes, Codes{}) << "settled before the limit";
+    }
+    decoder.expire(kDueUntilMs);
+    Codes rest = drain(decoder);
+    codes.insert(codes.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(decoder.idle());
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(drain_replies(decoder), c.replies);
+  }
+}
+
+// The same once the answers are in: the held Esc goes as soon as its own pause is over.
+TEST(KeyDecoder, AnEscHeldForAnAnswerGoesOnceNoneIsDue) {
+  KeyDecoder decoder;
+  decoder.answers_due_until(1000);
+  decoder.feed(0x1B, 0);
+  EXPECT_EQ(decoder.expiry_ms(), 1000);
+  decoder.answers_due_until(std::nullopt);
+  EXPECT_EQ(decoder.expiry_ms(), KeyDecoder::kEscPauseMs);
+  decoder.expire(100);
+  EXPECT_EQ(drain(decoder), Codes{27});
 }
 
 TEST(KeyDecoder, ReplyStringWaitsLongerThanEsc) {

@@ -109,9 +109,10 @@ TEST(TerminalDisplay, AltIsTakenAsEscapeAndGivenBack) {
 }
 
 // Sixteen colours by its description: the terminal is asked, once before anything is drawn,
-// whether it has a palette entry 255. One that tells its colour has 256 colours, and the PC's
-// brown is sent as the palette's brown (130), not as ANSI colour 3 (43), which some make yellow:
-// in the text and in the pictures.
+// whether it has a palette entry 255, and the first screen does not wait for the answer. One that
+// tells its colour has 256 colours from then on, and the PC's brown is sent as the palette's
+// brown (130), not as ANSI colour 3 (43), which some make yellow: in the pictures (the first
+// waits a moment for the answer) and in the text drawn after.
 TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
   const TerminalTraits ansi16{ColorMode::ansi16, true, false};
   struct Case {
@@ -158,10 +159,11 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
     }
     const std::string received = peer.settled_output();
     const std::size_t enter = received.find(kEnterGraphics);
-    const std::string text = received.substr(0, enter);
-    const std::string picture = received.substr(enter, received.find(kLeaveGraphics) - enter);
+    const std::size_t leave = received.find(kLeaveGraphics);
+    const std::string picture = received.substr(enter, leave - enter);
+    const std::string text_after = received.substr(leave);
     EXPECT_EQ(received.find("\x1b]4;255;?") != std::string::npos, c.asked);
-    EXPECT_NE(text.find(c.brown), std::string::npos) << text;
+    EXPECT_NE(text_after.find(c.brown), std::string::npos) << text_after;
     EXPECT_EQ(picture.find("5;130m") != std::string::npos, c.brown == std::string("48;5;130m"))
         << picture;
   }

@@ -158,7 +158,7 @@ struct ProbedTerminal {
 
   explicit ProbedTerminal(TerminalPeer& peer, GraphicsKind graphics = GraphicsKind::automatic,
                           Time time = Time::terminal,
-                          TerminalTraits traits = TerminalTraits{ColorMode::truecolor})
+                          const TerminalTraits& traits = TerminalTraits{ColorMode::truecolor})
       : display(Terminal::adopt(dup(peer.slave())), graphics, traits),
         keyboard(time == Time::terminal
                      ? Keyboard(std::make_unique<PeerKeys>(peer), [&peer] { return peer.now_ms(); })
@@ -190,33 +190,6 @@ struct ProbedTerminal {
   TerminalDisplay display;
   Keyboard keyboard;
 };
-
-TEST(TerminalProbe, ThePresenterFollowsTheReplies) {
-  struct Case {
-    const char* name;
-    std::string reply;
-    const char* presenter;
-  } cases[] = {
-      {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "kitty"},
-      {"kitty_and_sixel", "\x1b_Gi=31;OK\x1b\\\x1b[?63;4;22c", "kitty"},
-      {"sixel", "\x1b[?2;0;1000;1000S\x1b[4;500;800t\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c",
-       "sixel"},
-      {"neither", "\x1b[?1;2c", "blocks"},
-      {"graphics_reply_after_the_attributes", "\x1b[?62;22c\x1b_Gi=31;OK\x1b\\", "blocks"},
-      {"graphics_error_is_no_kitty", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?63;4c", "sixel"},
-      {"graphics_reply_to_another_query", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", "blocks"},
-      {"replies_in_8bit_form", "\x9fGi=31;OK\x9c\x9b?62;c", "kitty"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TerminalPeer peer(c.reply, 5);
-    ProbedTerminal t(peer);
-    t.display.enter_graphics();
-    ASSERT_NE(t.display.presenter(), nullptr);
-    EXPECT_STREQ(t.display.presenter()->name(), c.presenter);
-    EXPECT_EQ(t.keys_sent(peer), "") << "a reply was taken for keys";
-  }
-}
 
 // Whatever a terminal answers, the sizes stay those a terminal can have, the wait stays bounded,
 // and the keys typed among the replies are kept in order.
@@ -274,7 +247,7 @@ TEST(TerminalProbe, ASilentTerminalGetsBlocksWithinTheTimeLimitOncePerRun) {
   t.display.enter_graphics();
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_STREQ(t.display.presenter()->name(), "blocks");
-  EXPECT_GE(waited, std::chrono::milliseconds(kProbeTimeoutMs));
+  EXPECT_GE(waited, std::chrono::milliseconds(kFirstPictureWaitMs));
   EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "it hung on a silent terminal";
   t.display.leave_graphics();
   t.display.enter_graphics();
@@ -291,38 +264,6 @@ TEST(TerminalProbe, TerminalsThatPrintItAreNotAskedForKitty) {
     EXPECT_STREQ(t.display.presenter()->name(), "blocks");
     EXPECT_EQ(peer.received_by("\x1b[2J").find("\x1b_G"), std::string::npos);
   }
-}
-
-// A presenter that is set, on a terminal whose pixels the kernel tells, waits for no answer:
-// nothing ends a wait (no device attributes asked), and the sixel geometry, asked, is taken when
-// it comes, as the largest picture.
-TEST(TerminalProbe, ASetPresenterWithKnownSizesDoesNotWait) {
-  TerminalPeer peer("", -1, TerminalPeer::Mode::whole, 800, 500);
-  ProbedTerminal t(peer, GraphicsKind::sixel);
-  t.display.enter_graphics();
-  EXPECT_STREQ(t.display.presenter()->name(), "sixel");
-  std::string asked = peer.received_by("\x1b[2J");
-  EXPECT_EQ(asked.find(kAttributesQuery), std::string::npos);
-  EXPECT_NE(asked.find("\x1b[?2;4;0S"), std::string::npos);
-
-  Palette palette{};
-  Framebuffer framebuffer(640, 480, palette);
-  framebuffer.put(639, 479, 5);
-  t.display.show_graphics(framebuffer);
-  peer.send("\x1b[?2;0;320;240S");  // the answer, late
-  EXPECT_EQ(t.keys_sent(peer), "");
-  t.display.show_graphics(framebuffer);
-  std::string shown = peer.received_by("\"1;1;320;240");
-  EXPECT_NE(shown.find("\"1;1;640;480"), std::string::npos) << "the first picture, uncapped";
-  EXPECT_NE(shown.find("\"1;1;320;240"), std::string::npos) << "the picture within the geometry";
-
-  TerminalPeer kitty_peer("", -1, TerminalPeer::Mode::whole, 800, 500);
-  ProbedTerminal kitty(kitty_peer, GraphicsKind::kitty);
-  kitty.display.enter_graphics();
-  EXPECT_STREQ(kitty.display.presenter()->name(), "kitty");
-  asked = kitty_peer.received_by("\x1b[2J");
-  EXPECT_EQ(asked.find(kAttributesQuery), std::string::npos);
-  EXPECT_EQ(asked.find("\x1b_G"), std::string::npos);
 }
 
 TEST(TerminalProbe, ASetPresenterWithoutSizesAsksForThem) {

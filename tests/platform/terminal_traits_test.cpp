@@ -27,14 +27,19 @@ TEST(Terminfo, ReadsTheEntriesOfTheSystem) {
     EXPECT_EQ(entry.background_color_erase, c.bce) << name;
     EXPECT_EQ(entry.colors, c.colors) << name;
   }
+  // Keypad transmit, as the entries have it: st needs it to send its editing keys as the key
+  // table knows them; Eterm's entry has none.
+  EXPECT_EQ(read_terminfo("st-256color").keypad_on, "\x1b[?1h\x1b=");
+  EXPECT_EQ(read_terminfo("st-256color").keypad_off, "\x1b[?1l\x1b>");
+  EXPECT_EQ(read_terminfo("Eterm").keypad_on, "");
 }
 
 TEST(TerminalTraits, ColoursAndEraseFollowWhatTheTerminalDeclares) {
   const TerminfoEntry none;
-  const TerminfoEntry xterm{true, false, true, true, 8};
-  const TerminfoEntry xterm256{true, false, true, true, 256};
-  const TerminfoEntry direct{true, false, true, true, 1 << 24};
-  const TerminfoEntry screen{true, false, true, false, 8};
+  const TerminfoEntry xterm{true, false, true, true, 8, "", ""};
+  const TerminfoEntry xterm256{true, false, true, true, 256, "", ""};
+  const TerminfoEntry direct{true, false, true, true, 1 << 24, "", ""};
+  const TerminfoEntry screen{true, false, true, false, 8, "", ""};
   struct Case {
     const char* colorterm;
     const char* term;
@@ -57,9 +62,128 @@ TEST(TerminalTraits, ColoursAndEraseFollowWhatTheTerminalDeclares) {
       {"", "linux-16color", &none, {ColorMode::ansi16, true, true, true}},
       {"", "", &none, {ColorMode::ansi16, true, false}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(terminal_traits(c.colorterm, c.term, *c.entry), c.traits)
-        << c.colorterm << " " << c.term;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.colorterm) + " " + c.term);
+    const TerminalTraits traits = terminal_traits(c.colorterm, c.term, *c.entry);
+    EXPECT_EQ(traits.colors, c.traits.colors);
+    EXPECT_EQ(traits.background_color_erase, c.traits.background_color_erase);
+    EXPECT_EQ(traits.linux_console, c.traits.linux_console);
+    EXPECT_EQ(traits.prints_unknown_strings, c.traits.prints_unknown_strings);
+  }
+}
+
+// The rest of what the program needs to know of a terminal comes from the locale, the
+// multiplexer's variables and the terminal's name: what may be written, how Alt and characters
+// come, and what must not be asked.
+TEST(TerminalTraits, TheLocaleTheMultiplexerAndTheNameSayHowToWriteAndRead) {
+  struct Case {
+    const char* name;
+    TerminalEnvironment environment;
+    Charset charset;
+    InputForm input;
+    bool multiplexer, prints_unknown_strings;
+  } cases[] = {
+      {"utf8", {.term = "xterm"}, Charset::utf8, {true, false}, false, false},
+      {"utf8_lowercase", {.term = "xterm", .codeset = "utf8"}, Charset::utf8, {}, false, false},
+      {"latin1",
+       {.term = "xterm", .codeset = "ISO-8859-1"},
+       Charset::latin1,
+       {false, false},
+       false,
+       false},
+      {"c_locale",
+       {.term = "xterm", .codeset = "ANSI_X3.4-1968"},
+       Charset::ascii,
+       {false, false},
+       false,
+       false},
+      {"koi8",
+       {.term = "xterm", .codeset = "KOI8-R"},
+       Charset::ascii,
+       {false, false},
+       false,
+       false},
+      // Eterm shows ISO 8859-1 in any locale, but sends what is typed in the locale's set.
+      {"eterm", {.term = "Eterm"}, Charset::latin1, {true, false}, false, true},
+      {"eterm_c_locale",
+       {.term = "Eterm", .codeset = "ANSI_X3.4-1968"},
+       Charset::ascii,
+       {false, false},
+       false,
+       true},
+      // Inside tmux or GNU screen, Alt comes as the outer terminal sends it: xterm and mlterm set
+      // the eighth bit as they come, and the request for Esc stops at the multiplexer.
+      {"tmux",
+       {.term = "tmux-256color", .multiplexer_variables = true},
+       Charset::utf8,
+       {true, false},
+       true,
+       false},
+      {"tmux_in_xterm",
+       {.term = "tmux-256color",
+        .multiplexer_variables = true,
+        .outer_terminal_sets_eighth_bit = true},
+       Charset::utf8,
+       {true, true},
+       true,
+       false},
+      {"screen_in_xterm",
+       {.term = "screen", .outer_terminal_sets_eighth_bit = true},
+       Charset::utf8,
+       {true, true},
+       true,
+       false},
+      {"tmux_with_another_term",
+       {.term = "xterm-256color",
+        .multiplexer_variables = true,
+        .outer_terminal_sets_eighth_bit = true},
+       Charset::utf8,
+       {true, true},
+       true,
+       false},
+      {"xterm_outside_any_multiplexer",
+       {.term = "xterm", .outer_terminal_sets_eighth_bit = true},
+       Charset::utf8,
+       {true, false},
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalTraits traits = terminal_traits(c.environment, TerminfoEntry{});
+    EXPECT_EQ(traits.charset, c.charset);
+    EXPECT_EQ(traits.input, c.input);
+    EXPECT_EQ(traits.multiplexer, c.multiplexer);
+    EXPECT_EQ(traits.prints_unknown_strings, c.prints_unknown_strings);
+  }
+}
+
+// Keypad transmit as the terminal's own entry has it, its delays left out; an entry that holds
+// something no terminal takes for a mode, or only one of the two, gives neither.
+TEST(TerminalTraits, KeypadTransmitIsTheEntrysOwn) {
+  struct Case {
+    const char* name;
+    std::string on, off;
+    std::string want_on, want_off;
+  } cases[] = {
+      {"xterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"none", "", "", "", ""},
+      {"with_delays", "\x1b=$<5>", "$<2*/>\x1b>", "\x1b=", "\x1b>"},
+      {"a_control_byte", "\x1b=\n", "\x1b>", "", ""},
+      {"an_eighth_bit_byte", "\x9b?1h", "\x9b?1l", "", ""},
+      {"too_long", "\x1b[" + std::string(40, '1') + "h", "\x1b>", "", ""},
+      {"only_one", "\x1b=", "", "", ""},
+      {"delay_left_open", "\x1b=$<5", "\x1b>", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminfoEntry entry{true, false, true, true, 8};
+    entry.keypad_on = c.on;
+    entry.keypad_off = c.off;
+    const TerminalTraits traits = terminal_traits("", "xterm", entry);
+    EXPECT_EQ(traits.keypad_on, c.want_on);
+    EXPECT_EQ(traits.keypad_off, c.want_off);
+  }
 }
 
 TEST(TerminalTraits, ATerminalThatCannotPlaceItsCursorCannotShowTheScreen) {

@@ -128,7 +128,7 @@ bool cursor_seen(const Screenshot& shot, const TextSnapshot& snap, const CellLay
 }
 
 PictureSeen look_at_item_three(const Screenshot& shot, const CellLayout& l, int cols, int rows,
-                               const ShownColors& colors, bool half_blocks) {
+                               const ShownColors& colors, int units_a_cell) {
   PictureSeen seen;
   int area_right = l.left_px + cols * l.cell_width_px;
   int area_bottom = l.top_px + rows * l.cell_height_px;
@@ -152,8 +152,8 @@ PictureSeen look_at_item_three(const Screenshot& shot, const CellLayout& l, int 
   }
   seen = {left, top, right - left + 1, bottom - top + 1, {}};
   double scale_x = seen.width / 640.0, scale_y = seen.height / 480.0;
-  int unit_w = half_blocks ? l.cell_width_px : 1;
-  int unit_h = half_blocks ? (l.cell_height_px + 1) / 2 : 1;
+  int unit_w = units_a_cell > 0 ? l.cell_width_px : 1;
+  int unit_h = units_a_cell > 0 ? (l.cell_height_px + units_a_cell - 1) / units_a_cell : 1;
   auto reach_x = [&](const Point& p, int& from, int& to) {
     from = left + static_cast<int>(p.x * scale_x) - unit_w;
     to = left + static_cast<int>((p.x + 1) * scale_x) + unit_w;

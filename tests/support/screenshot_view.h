@@ -47,8 +47,9 @@ struct PictureSeen {
 
 // Item 3's picture in a text area of `cols` × `rows` cells: the brown rectangle, each of the
 // thirty points near its place in its colour, nothing else inside, black around. A point covers
-// at least one of the terminal's units: a pixel, or in half blocks half a cell.
+// at least one of the terminal's units: a pixel (`units_a_cell` 0), or a cell's half (2) or the
+// whole of it (1).
 PictureSeen look_at_item_three(const Screenshot& shot, const CellLayout& layout, int cols, int rows,
-                               const ShownColors& colors, bool half_blocks);
+                               const ShownColors& colors, int units_a_cell);
 
 }  // namespace test

@@ -1,12 +1,15 @@
 // The PC of a Linux process: the terminal when there is one, else a window when a desktop is
 // there, else standard input with nothing shown; the recording folder if one is asked for.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "platform/linux/terminal/fd_key_source.h"
 #include "platform/linux/terminal/signals.h"
@@ -79,6 +82,38 @@ void open_closed_standard_descriptors() {
   }
 }
 
+bool is_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG), as
+// nl_langinfo tells it. The program's own locale stays "C": only the set is looked up. A locale
+// that is named but not on this machine (a forwarded LANG over SSH) says UTF-8 by its name when it
+// does; anything else is the C locale's ASCII.
+std::string locale_codeset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  std::string codeset;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    codeset = nl_langinfo(CODESET);
+  } else {
+    std::string name;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      if (is_set(variable)) {
+        name = std::getenv(variable);
+        break;
+      }
+    }
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    codeset = name.find(".UTF-8") != std::string::npos || name.find(".UTF8") != std::string::npos
+                  ? "UTF-8"
+                  : "ANSI_X3.4-1968";
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+
 // exit cannot change its status, so a status changed here ends the process itself, as exit
 // would, once the standard streams are flushed (handlers registered before this one, the
 // sanitizers' leak check among them, are then not run).
@@ -127,7 +162,14 @@ std::unique_ptr<Machine> boot_from_environment() {
     TerminfoEntry entry = read_terminfo(term);
     std::string why_not = why_terminal_cannot_show(term ? term : "", entry);
     if (!why_not.empty()) refuse(why_not);
-    traits = terminal_traits(colorterm ? colorterm : "", term ? term : "", entry);
+    const std::string codeset = locale_codeset();
+    TerminalEnvironment environment{
+        .colorterm = colorterm ? colorterm : "",
+        .term = term ? term : "",
+        .codeset = codeset,
+        .multiplexer_variables = is_set("TMUX") || is_set("STY"),
+        .outer_terminal_sets_eighth_bit = is_set("XTERM_VERSION") || is_set("MLTERM")};
+    traits = terminal_traits(environment, entry);
   }
 
   Machine::Hardware hardware;

@@ -53,13 +53,19 @@ std::optional<TerminalReply> Keyboard::wait_reply(int timeout_ms) {
   const std::int64_t deadline_ms = clock_() + timeout_ms;
   for (;;) {
     if (auto reply = decoder_.next_reply()) return reply;
-    if (wake_pending_ || ended_ || clock_() >= deadline_ms) return std::nullopt;
+    // A signal event noted before does not end this wait: whoever waits has taken it.
+    if (ended_ || clock_() >= deadline_ms) return std::nullopt;
     switch (read_once(deadline_ms)) {
       case Read::deadline: return std::nullopt;
       case Read::wake: wake_pending_ = true; return std::nullopt;
       default: break;
     }
   }
+}
+
+void Keyboard::answers_due(int within_ms) {
+  decoder_.answers_due_until(within_ms > 0 ? std::optional<std::int64_t>(clock_() + within_ms)
+                                           : std::nullopt);
 }
 
 }  // namespace platform

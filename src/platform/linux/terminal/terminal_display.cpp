@@ -1,7 +1,9 @@
 #include "platform/linux/terminal/terminal_display.h"
 
+#include <algorithm>
+
 #include "platform/linux/terminal/signals.h"
-#include "platform/linux/terminal/terminal_probe.h"
+#include "platform/pc/clock.h"
 
 namespace platform {
 
@@ -12,9 +14,9 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKin
       give_back_(traits),
       size_(terminal_->size()),
       text_(traits),
-      pictures_(graphics, traits) {
-  text_cols_ = size_.cols;
-  text_rows_ = size_.rows;
+      pictures_(graphics, traits),
+      questions_(traits, graphics),
+      input_form_(traits.input) {
   prepare_for_signals();
   signals::install(terminal_->fd(), terminal_->saved_modes(), terminal_->raw_modes());
   terminal_->enter_raw_mode();
@@ -32,25 +34,60 @@ TerminalDisplay::~TerminalDisplay() {
 
 void TerminalDisplay::prepare_for_signals() {
   std::string remove_picture;
-  if (in_graphics_) pictures_.leave(remove_picture);
+  if (in_graphics_) pictures_.removal_for_signals(remove_picture);
   give_back_.prepare_for_signals(in_graphics_, remove_picture);
 }
 
-// A terminal that tells the colour of its palette's entry 255 has 256 colours, and shows the PC's
-// brown as brown rather than as ANSI colour 3, which some palettes make yellow.
+// The questions go at once, before anything is shown; the first screen does not wait for them.
 void TerminalDisplay::listen(ReplyReader& replies) {
-  replies_ = &replies;
-  if (!worth_asking_for_256_colors(traits_)) return;
-  ProbeQuestions questions;
-  questions.palette_256 = true;
-  if (!probe_terminal(*terminal_, replies, questions, size_.cols, size_.rows).palette_256) return;
-  traits_.colors = ColorMode::palette256;
-  text_.use_traits(traits_);
-  pictures_.use_traits(traits_);
+  replies.read_keys_as(input_form_);
+  questions_.ask_at_start(*terminal_, &replies, size_);
 }
 
 bool TerminalDisplay::take_reply(const TerminalReply& reply) {
-  return pictures_.take_reply(reply, size_) && in_graphics_;
+  if (!questions_.take(reply, *terminal_, size_)) return false;
+  return follow_answers();
+}
+
+bool TerminalDisplay::follow_answers() {
+  const ProbeReplies& said = questions_.said();
+  bool changed = false;
+  // A terminal that tells the colour of its palette's entry 255 has 256 colours, and shows the
+  // PC's brown as brown rather than as ANSI colour 3, which some palettes make yellow.
+  if (said.palette_256 && traits_.colors == ColorMode::ansi16) {
+    traits_.colors = ColorMode::palette256;
+    text_.use_traits(traits_);
+    pictures_.use_traits(traits_);
+    changed = true;
+  }
+  // xterm that still sends Alt with the eighth bit, though asked for Esc: its Alt is read so.
+  InputForm form = traits_.input;
+  if (said.alt_mode == AltMode::eighth_bit) form.eighth_bit_alt = true;
+  if (form != input_form_ && questions_.replies() != nullptr) {
+    input_form_ = form;
+    questions_.replies()->read_keys_as(form);
+  }
+  if (pictures_.follow(said)) changed = true;
+  if (changed && in_graphics_) prepare_for_signals();
+  return changed;
+}
+
+void TerminalDisplay::wait_for_answers(int wait_ms) {
+  ReplyReader* replies = questions_.replies();
+  const std::int64_t until_ms = steady_now_ms() + wait_ms;
+  while (replies != nullptr && questions_.answers_due()) {
+    const std::int64_t left_ms = std::min(until_ms, questions_.due_until_ms()) - steady_now_ms();
+    if (left_ms <= 0) break;
+    if (std::optional<TerminalReply> reply = replies->wait_reply(static_cast<int>(left_ms))) {
+      questions_.take(*reply, *terminal_, size_);
+      continue;
+    }
+    // No reply: the time is up, the input has ended, or a signal wants handling.
+    const unsigned events = signals::take_events();
+    if (events == 0) break;
+    handle_events(events);
+  }
+  follow_answers();
 }
 
 void TerminalDisplay::show_text(TextScreen& screen) {
@@ -63,9 +100,12 @@ void TerminalDisplay::enter_graphics() {
   send(kEnterGraphics);
   in_graphics_ = true;
   if (!pictures_.chosen()) {
-    pictures_.choose(*terminal_, replies_, size_);
-    // Whatever a terminal printed of queries it did not understand goes with the next frame.
-    send("\x1b[2J");
+    // The first picture waits a moment for answers not yet in; later ones change it when they
+    // come.
+    questions_.ask_for_the_first_picture(*terminal_, size_);
+    wait_for_answers(kFirstPictureWaitMs);
+    pictures_.choose(questions_.said());
+    send("\x1b[2J");  // the alternate screen as another program may have left it
   }
   pictures_.invalidate();
   text_.forget_cursor_and_pen();
@@ -108,7 +148,7 @@ void TerminalDisplay::handle_events(unsigned events) {
     size_ = terminal_->size();
     text_.forget();
     pictures_.invalidate();
-    pictures_.ask_after_resize(*terminal_, size_);
+    questions_.ask_after_resize(*terminal_, size_);
   }
 }
 

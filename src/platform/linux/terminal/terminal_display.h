@@ -1,6 +1,7 @@
 // The PC's screen on a real terminal. Text mode is the terminal's normal screen, graphics mode its
-// alternate screen. The text is drawn by TerminalText, the pictures by TerminalPictures, and what
-// gives the terminal back is TerminalGiveBack's.
+// alternate screen. The text is drawn by TerminalText, the pictures by TerminalPictures, what is
+// asked of the terminal is TerminalQuestions', and what gives the terminal back is
+// TerminalGiveBack's.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "platform/linux/terminal/terminal.h"
 #include "platform/linux/terminal/terminal_give_back.h"
 #include "platform/linux/terminal/terminal_pictures.h"
+#include "platform/linux/terminal/terminal_probe.h"
 #include "platform/linux/terminal/terminal_text.h"
 #include "platform/pc/display.h"
 #include "platform/pc/settings.h"
@@ -17,12 +19,16 @@ namespace platform {
 
 class TerminalDisplay : public Display, public ReplyListener {
  public:
+  // The PC's text mode, whatever the terminal's size: shown at its top left, clipped.
+  static constexpr int kTextCols = 80;
+  static constexpr int kTextRows = 25;
+
   TerminalDisplay(std::unique_ptr<Terminal> terminal, GraphicsKind graphics,
                   const TerminalTraits& traits);
   ~TerminalDisplay() override;
 
-  int text_cols() const override { return text_cols_; }
-  int text_rows() const override { return text_rows_; }
+  int text_cols() const override { return kTextCols; }
+  int text_rows() const override { return kTextRows; }
   void listen(ReplyReader& replies) override;
   bool take_reply(const TerminalReply& reply) override;
   void show_text(TextScreen& screen) override;
@@ -39,21 +45,27 @@ class TerminalDisplay : public Display, public ReplyListener {
   const GraphicsPresenter* presenter() const { return pictures_.presenter(); }
   // The terminal's size, its pixels filled in from what it said when asked, or guessed.
   TerminalSize graphics_size() const { return pictures_.graphics_size(size_); }
+  // The colours text and half blocks are drawn in now.
+  ColorMode colors() const { return traits_.colors; }
 
  private:
   void send(const std::string& bytes) { terminal_->write_all(bytes); }
   // What a signal that ends or stops the process writes to give the terminal back, as it is now.
   void prepare_for_signals();
+  // Waits, at most `wait_ms`, for the answers still due. A signal does not end the wait: it is
+  // handled, and the wait goes on.
+  void wait_for_answers(int wait_ms);
+  // Brings the screen in line with what the terminal has said: true when it is to be shown again.
+  bool follow_answers();
 
   std::unique_ptr<Terminal> terminal_;
-  ReplyReader* replies_ = nullptr;  // where the terminal's answers are read: the keyboard
   TerminalTraits traits_;
   TerminalGiveBack give_back_;
-  int text_cols_;
-  int text_rows_;
   TerminalSize size_;  // read at start and again at every resize
   TerminalText text_;
   TerminalPictures pictures_;
+  TerminalQuestions questions_;
+  InputForm input_form_;  // as the keyboard was last told
   bool in_graphics_ = false;
   bool shut_down_ = false;
   std::string out_;

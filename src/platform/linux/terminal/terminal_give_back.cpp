@@ -14,10 +14,13 @@ constexpr char kGiveAltKeysBack[] = "\x1b[?1036r";
 
 }  // namespace
 
-// The Linux console is told none of the modes of xterm's family: it would print them.
+// The Linux console is told none of the modes of xterm's family: it would print them. Keypad
+// transmit is the terminal's own, as its terminfo entry says (nothing for some): with xterm's
+// form, Eterm would send its arrows without their Shift and Ctrl.
 TerminalGiveBack::TerminalGiveBack(const TerminalTraits& traits)
-    : take_(traits.linux_console ? "" : kTakeAltKeys),
-      give_back_(std::string(kTextRestore) + (traits.linux_console ? "" : kGiveAltKeysBack)) {}
+    : take_((traits.linux_console ? "" : kTakeAltKeys) + traits.keypad_on),
+      give_back_(std::string(kTextRestore) + (traits.linux_console ? "" : kGiveAltKeysBack) +
+                 traits.keypad_off) {}
 
 void TerminalGiveBack::prepare_for_signals(bool in_graphics,
                                            std::string_view remove_picture) const {

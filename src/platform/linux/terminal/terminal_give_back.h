@@ -18,7 +18,8 @@ class TerminalGiveBack {
  public:
   explicit TerminalGiveBack(const TerminalTraits& traits);
 
-  // Asks for the keys the way the keyboard decodes them: at start, and again after a stop.
+  // Asks for the keys the way the keyboard decodes them (Alt as Esc, keypad transmit): at start,
+  // and again after a stop.
   const std::string& take() const { return take_; }
   // The terminal's own cursor, pen and keys again.
   const std::string& give_back() const { return give_back_; }

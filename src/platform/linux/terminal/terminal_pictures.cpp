@@ -1,6 +1,6 @@
 #include "platform/linux/terminal/terminal_pictures.h"
 
-#include "platform/linux/terminal/terminal_probe.h"
+#include "platform/models/terminal/sgr.h"
 #include "platform/presenters/block_presenter.h"
 #include "platform/presenters/kitty_presenter.h"
 #include "platform/presenters/sixel_presenter.h"
@@ -15,35 +15,27 @@ constexpr int kAssumedCellHeightPx = 16;
 
 }  // namespace
 
-// Asked: kitty's query, the sixel geometry, the pixel sizes where the kernel does not tell them,
-// then the device attributes. A kitty answer before the attributes means kitty graphics, a 4
-// among them sixel; a terminal that says nothing gets blocks. A presenter that is set, on a
-// terminal whose size the kernel tells, waits for nothing: what is worth asking is asked, and the
-// answers are taken when they come.
-void TerminalPictures::choose(Terminal& terminal, ReplyReader* replies, const TerminalSize& size) {
-  if (setting_ == GraphicsKind::blocks) {
-    make_presenter(GraphicsKind::blocks);
-    return;
-  }
-  const bool sizes_known = size.width_px > 0 && size.height_px > 0;
-  ProbeQuestions questions;
-  questions.kitty = setting_ == GraphicsKind::automatic && !traits_.prints_unknown_strings;
-  questions.sixel_geometry = setting_ != GraphicsKind::kitty;
-  questions.pixel_sizes = !sizes_known;
-  GraphicsKind kind = setting_;
-  if (replies != nullptr && (setting_ == GraphicsKind::automatic || !sizes_known)) {
-    terminal_said_ = probe_terminal(terminal, *replies, questions, size.cols, size.rows);
-    if (kind == GraphicsKind::automatic)
-      kind = terminal_said_.kitty_graphics ? GraphicsKind::kitty
-             : terminal_said_.sixel        ? GraphicsKind::sixel
-                                           : GraphicsKind::blocks;
-  } else {
-    ask_terminal(terminal, questions);
-  }
-  make_presenter(kind);
+void TerminalPictures::use_traits(const TerminalTraits& traits) {
+  traits_ = traits;
+  if (presenter_kind_ == GraphicsKind::blocks) make_presenter(GraphicsKind::blocks);
+}
+
+// A kitty answer means kitty graphics, a 4 among the device attributes sixel; a terminal that
+// says neither gets blocks.
+GraphicsKind TerminalPictures::kind_for(const ProbeReplies& said) const {
+  if (setting_ != GraphicsKind::automatic) return setting_;
+  return said.kitty_graphics ? GraphicsKind::kitty
+         : said.sixel        ? GraphicsKind::sixel
+                             : GraphicsKind::blocks;
+}
+
+void TerminalPictures::choose(const ProbeReplies& said) {
+  said_ = said;
+  make_presenter(kind_for(said));
 }
 
 void TerminalPictures::make_presenter(GraphicsKind kind) {
+  paint_black_ = true;
   switch (kind) {
     case GraphicsKind::kitty: presenter_ = std::make_unique<KittyPresenter>(); break;
     case GraphicsKind::sixel: presenter_ = std::make_unique<SixelPresenter>(); break;
@@ -52,38 +44,33 @@ void TerminalPictures::make_presenter(GraphicsKind kind) {
   presenter_kind_ = kind;
 }
 
-// A late answer changes the sizes; the presenter stays the one chosen.
-bool TerminalPictures::take_reply(const TerminalReply& reply, const TerminalSize& size) {
-  const ProbeReplies before = terminal_said_;
-  if (!terminal_said_.take(reply, size.cols, size.rows)) return false;
-  const bool geometry_changed = terminal_said_.sixel_max_width_px != before.sixel_max_width_px ||
-                                terminal_said_.sixel_max_height_px != before.sixel_max_height_px;
-  const bool cell_changed = terminal_said_.cell_width() != before.cell_width() ||
-                            terminal_said_.cell_height() != before.cell_height();
-  if (!presenter_ || (!geometry_changed && !cell_changed)) return false;
-  if (geometry_changed && presenter_kind_ == GraphicsKind::sixel) {
-    make_presenter(GraphicsKind::sixel);
-  } else {
-    presenter_->invalidate();
+bool TerminalPictures::follow(const ProbeReplies& said) {
+  const ProbeReplies before = said_;
+  said_ = said;
+  if (!presenter_) return false;
+  const GraphicsKind kind = kind_for(said);
+  if (kind != presenter_kind_) {
+    // An answer that came after the first picture: the kind it says from now on, on a screen
+    // cleared of the other kind's picture.
+    presenter_->leave(replaced_);
+    replaced_ += "\x1b[2J";
+    make_presenter(kind);
+    return true;
   }
+  const bool geometry_changed = said.sixel_max_width_px != before.sixel_max_width_px ||
+                                said.sixel_max_height_px != before.sixel_max_height_px;
+  const bool cell_changed =
+      said.cell_width() != before.cell_width() || said.cell_height() != before.cell_height();
+  if (!geometry_changed && !cell_changed) return false;
+  presenter_->invalidate();
   return true;
-}
-
-// The kernel tells the pixels of some terminals, the others are asked again, and answer when they
-// answer.
-void TerminalPictures::ask_after_resize(Terminal& terminal, const TerminalSize& size) {
-  if (!presenter_ || (size.width_px > 0 && size.height_px > 0)) return;
-  if (terminal_said_.cell_width() == 0) return;  // it never said: it will not now
-  ProbeQuestions questions;
-  questions.pixel_sizes = true;
-  ask_terminal(terminal, questions);
 }
 
 TerminalSize TerminalPictures::graphics_size(const TerminalSize& size) const {
   TerminalSize with_pixels = size;
   if (with_pixels.width_px == 0 || with_pixels.height_px == 0) {
-    const int cell_w = terminal_said_.cell_width();
-    const int cell_h = terminal_said_.cell_height();
+    const int cell_w = said_.cell_width();
+    const int cell_h = said_.cell_height();
     with_pixels.width_px = size.cols * (cell_w > 0 ? cell_w : kAssumedCellWidthPx);
     with_pixels.height_px = size.rows * (cell_h > 0 ? cell_h : kAssumedCellHeightPx);
   }
@@ -93,18 +80,44 @@ TerminalSize TerminalPictures::graphics_size(const TerminalSize& size) const {
 void TerminalPictures::present(const Framebuffer& framebuffer, const TerminalSize& size,
                                std::string& out) {
   if (!presenter_) return;  // there was no memory to make one
+  out += replaced_;
+  replaced_.clear();
+  // Half blocks paint every cell themselves.
+  if (paint_black_ && presenter_kind_ != GraphicsKind::blocks) paint_black(size, out);
+  paint_black_ = false;
   // The sixel geometry bounds sixel images only.
   PictureCap cap;
   if (presenter_kind_ == GraphicsKind::sixel)
-    cap = PictureCap{terminal_said_.sixel_max_width_px, terminal_said_.sixel_max_height_px};
+    cap = PictureCap{said_.sixel_max_width_px, said_.sixel_max_height_px};
   presenter_->present(framebuffer, graphics_size(size), cap, out);
 }
 
 void TerminalPictures::invalidate() {
+  paint_black_ = true;
   if (presenter_) presenter_->invalidate();
 }
 
+void TerminalPictures::paint_black(const TerminalSize& size, std::string& out) const {
+  append_pen_change(out, traits_.colors, nullptr, Pen{});
+  if (traits_.background_color_erase) {
+    out += "\x1b[H\x1b[2J";
+    return;
+  }
+  // The erase would paint in the terminal's own colours: blanks, row by row.
+  for (int r = 0; r < size.rows; ++r) {
+    out += "\x1b[" + std::to_string(r + 1) + "H";
+    out.append(static_cast<std::size_t>(size.cols), ' ');
+  }
+}
+
 void TerminalPictures::leave(std::string& out) {
+  out += replaced_;
+  replaced_.clear();
+  if (presenter_) presenter_->leave(out);
+}
+
+void TerminalPictures::removal_for_signals(std::string& out) {
+  out += replaced_;
   if (presenter_) presenter_->leave(out);
 }
 

@@ -1,14 +1,14 @@
 // How the graphics screen is shown on this terminal: the kind of picture (kitty graphics, sixel
-// or half blocks), chosen once, at the first start of graphics mode, as the setting says or by
-// asking the terminal; and what the terminal has told of its sizes, then and since.
+// or half blocks), as the setting says or as the terminal's answers say, chosen at the first
+// start of graphics mode and chosen again when an answer that came later says otherwise; and
+// what the terminal has told of its sizes, then and since.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/linux/terminal/terminal.h"
 #include "platform/models/terminal/probe_replies.h"
-#include "platform/models/terminal/terminal_reply.h"
+#include "platform/models/terminal/terminal_size.h"
 #include "platform/models/terminal/terminal_traits.h"
 #include "platform/pc/settings.h"
 #include "platform/presenters/graphics_presenter.h"
@@ -21,19 +21,15 @@ class TerminalPictures {
       : setting_(setting), traits_(traits) {}
 
   // Half blocks are drawn from then on in the colours of `traits`.
-  void use_traits(const TerminalTraits& traits) { traits_ = traits; }
+  void use_traits(const TerminalTraits& traits);
   bool chosen() const { return presenter_ != nullptr; }
-  // Asks the terminal what is worth asking, reading the answers from `replies` where the choice
-  // waits for them (none: it waits for nothing), and chooses.
-  void choose(Terminal& terminal, ReplyReader* replies, const TerminalSize& size);
-  // A late answer, or one to a question asked again: true when a picture shown now must be shown
-  // again.
-  bool take_reply(const TerminalReply& reply, const TerminalSize& size);
-  // The cell may have changed with the window: asks again, without waiting, what the kernel does
-  // not tell.
-  void ask_after_resize(Terminal& terminal, const TerminalSize& size);
+  // Chooses by what the terminal has said so far.
+  void choose(const ProbeReplies& said);
+  // What the terminal has said since: true when a picture shown now must be shown again (another
+  // kind of picture, another size of cell, another largest picture).
+  bool follow(const ProbeReplies& said);
 
-  // The terminal's size, its pixels filled in from what it said when asked, or guessed.
+  // The terminal's size, its pixels filled in from what it said, or guessed.
   TerminalSize graphics_size(const TerminalSize& size) const;
   // Appends the bytes that show `framebuffer` on the terminal of `size`.
   void present(const Framebuffer& framebuffer, const TerminalSize& size, std::string& out);
@@ -41,17 +37,27 @@ class TerminalPictures {
   void invalidate();
   // Appends what removes the picture before the terminal leaves graphics mode.
   void leave(std::string& out);
+  // The same, for a signal handler to write should one end the process while the picture is up.
+  void removal_for_signals(std::string& out);
 
   const GraphicsPresenter* presenter() const { return presenter_.get(); }
 
  private:
+  GraphicsKind kind_for(const ProbeReplies& said) const;
   void make_presenter(GraphicsKind kind);
+  // Paints the terminal of `size` black: around a picture of pixels the monitor is black, not in
+  // the terminal's own background (Konsole's is grey).
+  void paint_black(const TerminalSize& size, std::string& out) const;
 
   GraphicsKind setting_;
   TerminalTraits traits_;
   std::unique_ptr<GraphicsPresenter> presenter_;
   GraphicsKind presenter_kind_ = GraphicsKind::automatic;  // automatic: none chosen yet
-  ProbeReplies terminal_said_;  // what the terminal has said of itself, when asked and since
+  ProbeReplies said_;  // what the terminal had said when last looked at
+  // What removes the picture of a presenter that has been replaced, and clears what it drew: it
+  // goes before the next picture.
+  std::string replaced_;
+  bool paint_black_ = true;  // the screen has been cleared or resized: black before the picture
 };
 
 }  // namespace platform

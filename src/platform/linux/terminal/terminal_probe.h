@@ -1,21 +1,68 @@
-// Asking the terminal what it can show. The answers come through the keyboard, as every byte the
-// terminal sends does: keys typed meanwhile wait there for getch.
+// Asking the terminal what it can show and who it is. The questions go at start, and the answers
+// are taken whenever they come, through the keyboard, as every byte the terminal sends: over a
+// slow link that may be a second later, and they count all the same. Keys typed meanwhile wait
+// there for getch.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/linux/terminal/terminal.h"
 #include "platform/models/terminal/probe_replies.h"
 #include "platform/models/terminal/terminal_reply.h"
+#include "platform/models/terminal/terminal_size.h"
+#include "platform/models/terminal/terminal_traits.h"
+#include "platform/pc/settings.h"
 
 namespace platform {
 
-inline constexpr int kProbeTimeoutMs = 100;  // a terminal that has not answered by then never will
+// How long the answers to a batch of questions are waited for at the most, where anything waits
+// for them: a pause inside one is not its end until then. They still count when they come later.
+inline constexpr int kAnswersDueMs = 1000;
+// How long the first picture waits for answers still due: less than a person notices. Answers
+// that come after it change the picture then.
+inline constexpr int kFirstPictureWaitMs = 100;
 
-// Sends the questions and goes on at once: the answers are taken as they come.
-void ask_terminal(Terminal& terminal, const ProbeQuestions& questions);
+class TerminalQuestions {
+ public:
+  TerminalQuestions(const TerminalTraits& traits, GraphicsKind setting)
+      : traits_(traits), setting_(setting) {}
 
-// Sends the questions, the device attributes last, and reads the answers until those come back or
-// the time is up. The window is `cols` × `rows` cells.
-ProbeReplies probe_terminal(Terminal& terminal, ReplyReader& replies, ProbeQuestions questions,
-                            int cols, int rows, int timeout_ms = kProbeTimeoutMs);
+  // At start: asks what is worth asking of this terminal, and goes on at once. The answers are
+  // read from `replies` (none: only what is read elsewhere and handed to take()). A terminal that
+  // answers from this machine (a multiplexer, the Linux console) is asked at the first picture
+  // instead, which waits for its answers.
+  void ask_at_start(Terminal& terminal, ReplyReader* replies, const TerminalSize& size);
+  // At the first picture: what was left for it is asked.
+  void ask_for_the_first_picture(Terminal& terminal, const TerminalSize& size);
+  // A reply that came. True when it answered a question. Once the terminal has said who it is,
+  // what only some terminals can be asked is asked of those.
+  bool take(const TerminalReply& reply, Terminal& terminal, const TerminalSize& size);
+  // The window has changed: what the kernel does not tell of its pixels is asked again, of a
+  // terminal that told it before.
+  void ask_after_resize(Terminal& terminal, const TerminalSize& size);
+
+  // A batch of questions is not answered yet, and its time is not up.
+  bool answers_due() const;
+  // When the answers due stop being waited for, on the steady clock.
+  std::int64_t due_until_ms() const { return due_until_ms_; }
+  ReplyReader* replies() const { return replies_; }
+  const ProbeReplies& said() const { return said_; }
+
+ private:
+  void ask(Terminal& terminal, const ProbeQuestions& questions);
+  ProbeQuestions first_questions(const TerminalSize& size) const;
+  // What is asked once the first batch is answered: kitty's query of the terminals that take it,
+  // how xterm sends Alt.
+  void ask_second(Terminal& terminal);
+
+  TerminalTraits traits_;
+  GraphicsKind setting_;
+  ReplyReader* replies_ = nullptr;
+  ProbeReplies said_;
+  int batches_asked_ = 0;
+  bool second_asked_ = false;
+  bool first_asked_ = false;
+  std::int64_t due_until_ms_ = 0;
+};
 
 }  // namespace platform

@@ -18,7 +18,8 @@ class TerminalText {
 
   // Drawn from now on in the colours of `traits`.
   void use_traits(const TerminalTraits& traits);
-  // Appends what makes the terminal of `size` show `screen`, clipped to it.
+  // Appends what makes the terminal of `size` show `screen` at its top left, clipped to it,
+  // never wrapped; the cells beyond the screen are the monitor's border, black.
   void show(TextScreen& screen, const TerminalSize& size, std::string& out);
   // What the terminal shows is unknown (a resize, a screen switch, a stop): all of it next time.
   void forget();
@@ -36,8 +37,12 @@ class TerminalText {
   // Whether the text screen holds exactly what was drawn last; if not, it is noted as drawn now.
   bool same_as_drawn(const TextScreen& screen);
 
+  // The terminal's cells: the text screen's where they are on it, the border's beyond.
+  void show_on_terminal(const TerminalSize& size);
+
   CellRenderer renderer_;
-  CellGrid grid_;  // the text screen as terminal cells, kept to spare an allocation a pass
+  CellGrid grid_;   // the text screen as terminal cells, kept to spare an allocation a pass
+  CellGrid shown_;  // all the terminal's cells
   // The PC's cells as they were last drawn: a key wait that finds them unchanged (every pass of
   // the menu) neither converts nor compares the screen again. Empty: draw it.
   std::vector<TextCell> drawn_cells_;

@@ -25,21 +25,22 @@ constexpr char32_t kOsc = 0x9D;
 constexpr char32_t kPm = 0x9E;
 constexpr char32_t kApc = 0x9F;
 
-// Up to two numbers separated by ';', as in "1;5"; none if the parameters are anything else
+// Up to three numbers separated by ';', as in "1;5"; none if the parameters are anything else
 // (private markers, intermediates, more numbers).
 struct Params {
   int first = 1;
   int second = 1;
+  int third = 1;
   int count = 0;
 };
 
 std::optional<Params> parse_params(std::string_view bytes) {
   Params p;
-  int values[2] = {-1, -1};
+  int values[3] = {-1, -1, -1};
   int slot = 0;
   for (char b : bytes) {
     if (b == ';') {
-      if (++slot == 2) return std::nullopt;
+      if (++slot == 3) return std::nullopt;
     } else if (b >= '0' && b <= '9') {
       int v = values[slot] < 0 ? 0 : values[slot];
       if (v > 999) return std::nullopt;
@@ -51,7 +52,40 @@ std::optional<Params> parse_params(std::string_view bytes) {
   p.count = bytes.empty() ? 0 : slot + 1;
   if (values[0] >= 0) p.first = values[0];
   if (values[1] >= 0) p.second = values[1];
+  if (values[2] >= 0) p.third = values[2];
   return p;
+}
+
+// What may follow the Esc of an answer: the introducers of the terminal's replies, and another
+// Esc (an Esc key typed just before a reply).
+bool begins_an_answer(std::uint8_t byte) {
+  switch (byte) {
+    case '[':
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+    case kEsc: return true;
+    default: return false;
+  }
+}
+
+// What may go on with a control sequence that is an answer, after a pause: its parameters, the
+// '$' of a mode report, and the final bytes of the answers the program asks for (device
+// attributes, status, sizes, graphics geometry, modes). A key that ends a sequence is none of
+// them.
+bool continues_an_answer(std::uint8_t byte) {
+  if (byte >= 0x30 && byte <= 0x3F) return true;
+  switch (byte) {
+    case '$':
+    case 'c':
+    case 'n':
+    case 't':
+    case 'S':
+    case 'y': return true;
+    default: return false;
+  }
 }
 
 bool is_lone_number(std::string_view bytes) {
@@ -69,12 +103,30 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms) 
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
   expire(now_ms);  // a byte after a long pause does not continue what came before it
+  const bool after_pause = now_ms - last_byte_ms_ >= kEscPauseMs;
   last_byte_ms_ = now_ms;
   switch (state_) {
     case State::ground: ground(byte); break;
-    case State::escape: escape(byte); break;
+    case State::escape:
+      // Still pending after the pause, an Esc is held for an answer that is due. A byte that no
+      // answer begins with was typed: the Esc was the Esc key.
+      if (after_pause && !begins_an_answer(byte)) {
+        emit(kEsc);
+        state_ = State::ground;
+        ground(byte);
+      } else {
+        escape(byte);
+      }
+      break;
+    case State::csi:
+      if (after_pause && !continues_an_answer(byte)) {
+        state_ = State::ground;  // what came before the pause is dropped
+        ground(byte);
+      } else {
+        csi(byte);
+      }
+      break;
     case State::escape_escape: escape_escape(byte); break;
-    case State::csi: csi(byte); break;
     case State::csi_bracket: csi_bracket(byte); break;
     case State::mouse:
       if (--mouse_bytes_left_ == 0) state_ = State::ground;
@@ -88,14 +140,25 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
 }
 
 std::optional<std::int64_t> KeyDecoder::expiry_ms() const {
+  std::int64_t pause_ms = kEscPauseMs;
   switch (state_) {
     case State::ground: return std::nullopt;
     // After an Esc in a string the string pause too: a reply split over a slow link between
     // Esc and backslash still ends whole.
     case State::string:
-    case State::string_escape: return last_byte_ms_ + kStringPauseMs;
-    default: return last_byte_ms_ + kEscPauseMs;
+    case State::string_escape: pause_ms = kStringPauseMs; break;
+    // A character's bytes come from one key; no answer is a mouse report, an SS3 sequence or a
+    // key of the Linux console.
+    case State::utf8:
+    case State::mouse:
+    case State::ss3:
+    case State::csi_bracket: return last_byte_ms_ + pause_ms;
+    default: break;
   }
+  const std::int64_t after_pause_ms = last_byte_ms_ + pause_ms;
+  if (answers_due_until_ms_ && *answers_due_until_ms_ > after_pause_ms)
+    return *answers_due_until_ms_;
+  return after_pause_ms;
 }
 
 void KeyDecoder::expire(std::int64_t now_ms) {
@@ -112,8 +175,9 @@ void KeyDecoder::expire(std::int64_t now_ms) {
       emit(kEsc);
       break;
     case State::utf8:
-      // A lone byte with the eighth bit set, that UTF-8 would have continued: Alt with a key.
-      if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_)
+      // A lone byte with the eighth bit set, that UTF-8 would have continued: Alt with a key,
+      // where the terminal sends Alt so.
+      if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_ && form_.eighth_bit_alt)
         emit_scan(eighth_bit_alt(utf8_lead_));
       break;
     default:
@@ -176,10 +240,23 @@ void KeyDecoder::ground(std::uint8_t byte) {
     emit(byte);
   } else if (byte <= 0x9F) {
     c1_control(byte);  // not UTF-8: the 8-bit form of a control
+  } else if (!form_.utf8) {
+    eight_bit_character(byte);
   } else {
     utf8_discard_ = false;
     utf8(byte);
   }
+}
+
+// A character of eight bits: Alt with a key, where the terminal sends Alt so, else the letter.
+void KeyDecoder::eight_bit_character(std::uint8_t byte) {
+  if (form_.eighth_bit_alt) {
+    if (const std::uint8_t alt = eighth_bit_alt(byte)) {
+      emit_scan(alt);
+      return;
+    }
+  }
+  if (auto code = unicode_to_cp437(byte)) emit(*code);
 }
 
 void KeyDecoder::c1_control(char32_t code) {
@@ -212,13 +289,13 @@ void KeyDecoder::escape(std::uint8_t byte) {
     default: break;
   }
   state_ = State::ground;
-  if (byte >= 0x20 && byte < 0x7F) {
-    emit_scan(alt_scan_code(byte));
-  } else if (byte >= 0x80) {
+  if ((byte >= 0x20 && byte <= 0x7F) || byte == 0x08 || byte == '\r') {
+    emit_scan(alt_scan_code(byte));  // Backspace and Enter among them
+  } else if (byte >= 0x80 && form_.utf8) {
     utf8_discard_ = true;  // Alt with a non-ASCII character: no PC key
     utf8(byte);
   }
-  // Alt with a control key: no PC key.
+  // Alt with a control key, or with a character of eight bits: no PC key.
 }
 
 // rxvt and the Linux console send Alt with a key that has a sequence as Esc and that sequence.
@@ -289,10 +366,24 @@ void KeyDecoder::finish_csi() {
   const int alt = alt_ ? kAlt : 0;
   if (!text_cut_) {
     const std::string_view all(text_);
-    const char final_byte = all.back();
+    char final_byte = all.back();
     if (auto params = parse_params(all.substr(0, all.size() - 1))) {
       std::optional<NumberedKey> key;
       int modifiers = 0;
+      if (params->count == 3) {
+        // xterm's form for a typing key with modifiers: CSI 27 ; m ; code ~.
+        if (final_byte == '~' && params->first == 27) {
+          if (auto typed = other_key(params->third, (params->second - 1) | alt)) {
+            if (typed->scan) {
+              emit_scan(typed->code);
+            } else {
+              emit(typed->code);
+            }
+          }
+          return;
+        }
+        final_byte = 0;  // three numbers name no other key
+      }
       switch (final_byte) {
         case '~':
           key = tilde_key(params->first);
@@ -346,6 +437,13 @@ void KeyDecoder::finish_ss3(char final_byte) {
   if (!params) return;
   if (final_byte == 'M') {
     if (params->count == 0 && alt == 0) emit(13);  // keypad Enter in application mode
+    return;
+  }
+  // The keypad's characters in application mode (keypad transmit), as st sends them with Num
+  // Lock on: SS3 p..y for 0..9, and j k l m n o X for * + , - . / =.
+  if (params->count == 0 && ((final_byte >= 'j' && final_byte <= 'y') || final_byte == 'X')) {
+    constexpr std::string_view kKeypad = "*+,-./0123456789";
+    if (alt == 0) emit(final_byte == 'X' ? '=' : kKeypad[final_byte - 'j']);
     return;
   }
   std::optional<ScanCodes> key;
@@ -438,7 +536,7 @@ void KeyDecoder::utf8(std::uint8_t byte) {
       utf8_length_ = 4;
     } else {
       // A byte that cannot start a character: Alt setting the eighth bit, or nothing.
-      if (!utf8_discard_) emit_scan(eighth_bit_alt(byte));
+      if (!utf8_discard_ && form_.eighth_bit_alt) emit_scan(eighth_bit_alt(byte));
       return;
     }
     utf8_bytes_left_ = utf8_length_ - 1;
@@ -446,8 +544,9 @@ void KeyDecoder::utf8(std::uint8_t byte) {
     return;
   }
   if ((byte & 0xC0) != 0x80) {
-    // The character broke off: dropped. A lone first byte was a key with the eighth bit set.
-    if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_)
+    // The character broke off: dropped. A lone first byte was a key with the eighth bit set,
+    // where the terminal sends Alt so.
+    if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_ && form_.eighth_bit_alt)
       emit_scan(eighth_bit_alt(utf8_lead_));
     state_ = State::ground;
     ground(byte);
@@ -467,7 +566,7 @@ void KeyDecoder::finish_utf8() {
   if (!well_formed || utf8_discard_) return;
   if (utf8_value_ <= 0x9F) {
     c1_control(utf8_value_);  // a control's 8-bit form, written as UTF-8
-  } else if (std::uint8_t alt = eighth_bit_alt(utf8_value_)) {
+  } else if (std::uint8_t alt = form_.eighth_bit_alt ? eighth_bit_alt(utf8_value_) : 0) {
     emit_scan(alt);
   } else if (auto code = unicode_to_cp437(utf8_value_)) {
     emit(*code);

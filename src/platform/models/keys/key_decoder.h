@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "platform/models/terminal/input_form.h"
 #include "platform/models/terminal/terminal_reply.h"
 
 namespace platform {
@@ -25,6 +26,15 @@ class KeyDecoder {
   static constexpr std::int64_t kEscPauseMs = 25;
   // A string still open after this long a quiet was cut off and is given up.
   static constexpr std::int64_t kStringPauseMs = 500;
+
+  // How the terminal sends characters and Alt, once that is known: UTF-8 without Alt in the
+  // eighth bit until then.
+  void read_as(const InputForm& form) { form_ = form; }
+  // The terminal owes answers to questions until then (none: it owes none). Meanwhile a pause
+  // does not end what may be an answer cut in two by a slow link: only its own end does, or this
+  // time. What comes after the pause and cannot go on with an answer was typed: an Esc before it
+  // was the Esc key, a sequence before it is dropped.
+  void answers_due_until(std::optional<std::int64_t> until_ms) { answers_due_until_ms_ = until_ms; }
 
   void feed(std::uint8_t byte, std::int64_t now_ms);
   void feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms);
@@ -55,6 +65,7 @@ class KeyDecoder {
   };
 
   void ground(std::uint8_t byte);
+  void eight_bit_character(std::uint8_t byte);
   void escape(std::uint8_t byte);
   void escape_escape(std::uint8_t byte);
   void csi(std::uint8_t byte);
@@ -79,6 +90,11 @@ class KeyDecoder {
     codes_.push_back(scan_code);
   }
 
+  // The pause that settles what is pending, from the last byte: longer while answers are due.
+  std::int64_t pause_ms() const;
+
+  InputForm form_;
+  std::optional<std::int64_t> answers_due_until_ms_;
   State state_ = State::ground;
   std::int64_t last_byte_ms_ = 0;
   bool alt_ = false;  // the sequence came after an extra Esc: Alt was held with that key

@@ -54,7 +54,15 @@ std::uint8_t with_modifiers(const ScanCodes& codes, int modifiers) {
 std::uint8_t alt_scan_code(std::uint8_t byte) {
   if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
   if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(0x78 + (byte - '1'));
-  if (byte == '0') return 0x81;
+  switch (byte) {
+    case '0': return 0x81;
+    case '-': return 0x82;
+    case '=': return 0x83;
+    case 0x7F:
+    case 0x08: return 0x0E;  // Backspace, whichever code the terminal sends for it
+    case '\r': return 0x1C;  // Enter
+    default: break;
+  }
   for (const KeyRow& row : kLetterRows) {
     std::size_t at = row.letters.find(static_cast<char>(byte));
     if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.first_scan_code + at);
@@ -62,12 +70,28 @@ std::uint8_t alt_scan_code(std::uint8_t byte) {
   return 0;
 }
 
-// Only a lowercase letter or a digit with the eighth bit is taken for Alt, as those are the keys
-// with a PC Alt code; any other character stays a character.
+// Only the keys with a PC Alt code that a terminal sends with the eighth bit are taken for Alt: a
+// lowercase letter, a digit, '-', '=' and Backspace (0x7F, so U+00FF); any other character stays a
+// character.
 std::uint8_t eighth_bit_alt(char32_t c) {
-  char32_t key = c - 0x80;
-  bool alt_key = (c >= 0x80) && ((key >= 'a' && key <= 'z') || (key >= '0' && key <= '9'));
-  return alt_key ? alt_scan_code(static_cast<std::uint8_t>(key)) : 0;
+  if (c < 0xA0 || c > 0xFF) return 0;
+  const auto key = static_cast<std::uint8_t>(c - 0x80);
+  const bool alt_key = (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9') || key == '-' ||
+                       key == '=' || key == 0x7F;
+  return alt_key ? alt_scan_code(key) : 0;
+}
+
+std::optional<TypedKey> other_key(int code, int modifiers) {
+  const bool typing = code == 0x7F || code == 0x08 || code == '\r' || (code >= 0x20 && code < 0x7F);
+  if (!typing) return std::nullopt;
+  if (modifiers == kAlt) {
+    const std::uint8_t scan = alt_scan_code(static_cast<std::uint8_t>(code));
+    if (scan == 0) return std::nullopt;
+    return TypedKey{scan, true};
+  }
+  // Shift is already in the character (an 'A', a '!'); with nothing else held it is the key.
+  if (modifiers != 0 && modifiers != kShift) return std::nullopt;
+  return TypedKey{code == 0x7F ? std::uint8_t{8} : static_cast<std::uint8_t>(code), false};
 }
 
 std::optional<NumberedKey> tilde_key(int number) {

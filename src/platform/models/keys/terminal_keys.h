@@ -39,10 +39,21 @@ std::optional<ScanCodes> letter_key(char final_byte);
 // rxvt's arrows with a modifier end in a lowercase letter: a b c d for up, down, right, left.
 std::optional<ScanCodes> lowercase_arrow(char final_byte);
 
-// Alt with a typing key (Esc and the key): its PC scan code, 0 when the PC has none.
+// Alt with a typing key (Esc and the key): its PC scan code, 0 when the PC has none. Backspace
+// (0x7F or 0x08) and Enter (CR) are typing keys here too: the enhanced keyboard has codes for
+// Alt with them.
 std::uint8_t alt_scan_code(std::uint8_t byte);
 // A terminal that sets the eighth bit for Alt sends Alt+n as U+00EE (î): the scan code of the key
 // it stands for, 0 when `c` is no such character.
 std::uint8_t eighth_bit_alt(char32_t c);
+// What a typing key is on the PC: a character's code, or a key without a character (0 and then
+// `code`, a scan code).
+struct TypedKey {
+  std::uint8_t code = 0;
+  bool scan = false;
+};
+// xterm's form for a typing key with modifiers (CSI 27 ; m ; code ~, which zutty sends for
+// Alt+Enter): the PC's key for character `code` with modifiers m - 1; none when the PC has none.
+std::optional<TypedKey> other_key(int code, int modifiers);
 
 }  // namespace platform::terminal_keys

@@ -22,6 +22,24 @@ std::string cursor_position(int col, int row) {
 
 std::string cursor_forward(int n) { return "\x1b[" + (n > 1 ? std::to_string(n) : "") + 'C'; }
 
+// A character as the terminal's set has it. What the set lacks is a question mark, and a blank
+// stays a blank; no byte of a control is ever written for a character (0x80..0x9F are C1 controls
+// to a terminal of eight bits).
+void append_glyph(std::string& out, Charset charset, char32_t glyph) {
+  if (charset == Charset::utf8) {
+    append_utf8(out, glyph);
+    return;
+  }
+  if (is_blank(glyph)) {
+    out += ' ';
+  } else if ((glyph >= 0x20 && glyph < 0x7F) ||
+             (charset == Charset::latin1 && glyph >= 0xA0 && glyph <= 0xFF)) {
+    out += static_cast<char>(glyph);
+  } else {
+    out += '?';
+  }
+}
+
 // Counts values to find the one met most often (of equals, the first met).
 template <typename T>
 class Tally {
@@ -68,7 +86,7 @@ bool CellRenderer::append_as_they_are(const CellGrid& grid, int row, int from, i
   for (int c = from; c < to; ++c) {
     const Cell& cell = grid.at(c, row);
     if (pen_for(cell) != *pen_) return false;
-    append_utf8(out, cell.glyph);
+    append_glyph(out, traits_.charset, cell.glyph);
   }
   return true;
 }
@@ -159,7 +177,7 @@ void CellRenderer::write_cell(const CellGrid& grid, int col, int row, int term_c
   go_to(&grid, col, row, out);
   const Cell& cell = grid.at(col, row);
   use_pen(pen_for(cell), out);
-  append_utf8(out, cell.glyph);
+  append_glyph(out, traits_.charset, cell.glyph);
   front_.at(col, row) = cell;
   // After the last column the terminal holds the cursor in a pending wrap: treat it as unknown.
   if (col + 1 < term_cols) {

@@ -63,10 +63,20 @@ KittyAnswer kitty_answer(std::string_view text) {
   return message == "OK" ? KittyAnswer::ok : KittyAnswer::error;
 }
 
+// A name the terminal gave (its name and version, XTVERSION's answer).
+TerminalName name_of(std::string_view version) {
+  if (version.starts_with("XTerm(")) return TerminalName::xterm;
+  if (version.starts_with("kitty(")) return TerminalName::kitty;
+  if (version.starts_with("Konsole ")) return TerminalName::konsole;
+  return TerminalName::other;
+}
+
 }  // namespace
 
 std::string probe_queries(const ProbeQuestions& questions) {
   std::string q;
+  // The secondary device attributes and the name and version: no terminal prints either.
+  if (questions.identity) q += "\x1b[>0c\x1b[>0q";
   if (questions.kitty)
     q += std::string("\x1b_Gi=") + kKittyQueryId + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   // The maximum sixel geometry: the current one is only the window's size of the moment.
@@ -74,38 +84,75 @@ std::string probe_queries(const ProbeQuestions& questions) {
   if (questions.pixel_sizes) q += "\x1b[14t\x1b[16t";  // text area, cell
   // Ended by BEL: rxvt-unicode ends its answer to an ST-ended question with a bare ESC.
   if (questions.palette_256) q += "\x1b]4;255;?\x07";
-  // With its 0: the same question, but echoed back it is no key (CSI c alone is Shift+Right).
-  if (questions.attributes) q += "\x1b[0c";
+  if (questions.alt_mode) q += "\x1b[?1036$p";
+  // The device attributes with their 0 (the same question, but echoed back it is no key: CSI c
+  // alone is Shift+Right), then the status report.
+  q += "\x1b[0c\x1b[5n";
   return q;
 }
 
 bool ProbeReplies::take(const TerminalReply& reply, int cols, int rows) {
   if (reply.cut) return false;
   std::string_view text = reply.text;
+  // An answer counts before the end of the batch that asked for it.
+  const auto still_due = [this](int asked_in) { return asked_in > batches_answered(); };
   if (reply.kind == TerminalReply::Kind::apc) {
     const KittyAnswer answer = kitty_answer(text);
-    if (answer == KittyAnswer::ok && !answered) kitty_graphics = true;
-    return answer != KittyAnswer::none;
+    if (answer == KittyAnswer::none || !still_due(kitty_asked_in)) return false;
+    if (answer == KittyAnswer::ok) kitty_graphics = true;
+    return true;
   }
-  if (reply.kind == TerminalReply::Kind::osc) {  // a palette entry's colour: 4;index;rgb:...
-    if (!text.starts_with("4;255;")) return false;
-    if (!answered) palette_256 = true;
+  if (reply.kind == TerminalReply::Kind::osc) {  // a palette entry's colour: 4;255;rgb:...
+    if (!text.starts_with("4;255;rgb:") || !still_due(palette_asked_in)) return false;
+    palette_256 = true;
+    return true;
+  }
+  if (reply.kind == TerminalReply::Kind::dcs) {  // the name and version: >|XTerm(379)
+    if (!text.starts_with(">|") || text.size() < 3) return false;
+    if (name == TerminalName::unknown || name == TerminalName::other)
+      name = name_of(text.substr(2));
     return true;
   }
   if (reply.kind != TerminalReply::Kind::csi || text.empty()) return false;
   const char final_byte = text.back();
   text.remove_suffix(1);
   const bool private_reply = text.starts_with('?');
-  if (private_reply) text.remove_prefix(1);
+  const bool secondary = text.starts_with('>');
+  if (private_reply || secondary) text.remove_prefix(1);
+  if (final_byte == 'y' && private_reply && text.ends_with('$')) {  // a mode: ?1036;2$y
+    text.remove_suffix(1);
+    const std::optional<std::vector<int>> mode = numbers(text);
+    if (!mode || mode->size() != 2 || (*mode)[0] != 1036 || !still_due(alt_mode_asked_in))
+      return false;
+    const int state = (*mode)[1];  // 1 set, 2 reset, 3 permanently set, 4 permanently reset
+    alt_mode = state == 1 || state == 3   ? AltMode::esc
+               : state == 2 || state == 4 ? AltMode::eighth_bit
+                                          : AltMode::unknown;
+    return true;
+  }
   const std::optional<std::vector<int>> v = numbers(text);
   if (!v) return false;
 
+  if (final_byte == 'c' && secondary) {  // secondary attributes: a kind, a version, a third
+    if (v->size() < 2) return false;     // an echo of the question has one number
+    // kitty says 1;4000;its version. The others are known by name, or not at all.
+    if ((*v)[0] == 1 && (*v)[1] == 4000) name = TerminalName::kitty;
+    if (name == TerminalName::unknown) name = TerminalName::other;
+    return true;
+  }
   if (final_byte == 'c' && private_reply) {  // device attributes: the class, then features
-    answered = true;
+    ++attribute_reports;
     for (std::size_t k = 1; k < v->size(); ++k) sixel |= (*v)[k] == 4;
     return true;
   }
-  if (final_byte == 'S' && private_reply) {  // graphics geometry: item 2 (sixel), status 0, W, H
+  if (final_byte == 'n' && !private_reply && !secondary) {  // the status: 0, all is well
+    if (v->size() != 1 || (*v)[0] != 0) return false;       // an echo of the question is a 5
+    ++status_reports;
+    return true;
+  }
+  if (private_reply || secondary) {
+    if (final_byte != 'S' || !private_reply) return false;
+    // Graphics geometry: item 2 (sixel), status 0, W, H.
     if (v->size() != 4 || (*v)[0] != 2 || (*v)[1] != 0) return false;
     const int width = (*v)[2], height = (*v)[3];
     if (width < 1 || height < 1 || width > kMaxSixelGeometryPx || height > kMaxSixelGeometryPx)
@@ -114,7 +161,7 @@ bool ProbeReplies::take(const TerminalReply& reply, int cols, int rows) {
     sixel_max_height_px = height;
     return true;
   }
-  if (final_byte == 't' && !private_reply && v->size() == 3) {
+  if (final_byte == 't' && v->size() == 3) {
     const int height = (*v)[1], width = (*v)[2];
     if ((*v)[0] == 6 && plausible_cell(width, height)) {  // the cell
       cell_width_px = width;

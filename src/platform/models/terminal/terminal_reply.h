@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/models/terminal/input_form.h"
+
 namespace platform {
 
 struct TerminalReply {
@@ -30,13 +32,19 @@ struct TerminalReply {
   bool operator==(const TerminalReply&) const = default;
 };
 
-// Where replies are read while the terminal is being asked something.
+// Where the terminal's replies are read (the keyboard, which reads everything the terminal sends),
+// and what it must know of the terminal to read them and its keys right.
 class ReplyReader {
  public:
   virtual ~ReplyReader() = default;
   // The next reply, waiting up to `timeout_ms` for it; none when the time has passed, the input
   // has ended or a signal event wants handling. Keys that arrive meanwhile wait for getch.
   virtual std::optional<TerminalReply> wait_reply(int timeout_ms) = 0;
+  // The terminal owes answers for `within_ms` from now at the most (0: it owes none): a pause in
+  // the middle of one, as a slow link makes, does not end it meanwhile.
+  virtual void answers_due(int within_ms) = 0;
+  // How the terminal sends characters and Alt, as far as it is known.
+  virtual void read_keys_as(const InputForm& form) = 0;
 };
 
 // Whoever asks the terminal questions (the display on a terminal): it hears the answers, which

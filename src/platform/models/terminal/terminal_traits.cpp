@@ -14,10 +14,54 @@ bool known_to_lack_bce(std::string_view term) {
   return term.starts_with("tmux");
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+Charset charset_of(std::string_view codeset) {
+  if (same_letters(codeset, "UTF-8") || same_letters(codeset, "utf8")) return Charset::utf8;
+  if (same_letters(codeset, "ISO-8859-1") || same_letters(codeset, "ISO8859-1"))
+    return Charset::latin1;
+  return Charset::ascii;
+}
+
+// A capability's string as it goes to the terminal: its delays ("$<5>", "$<2*/>") left out. Bytes
+// no terminal sends for a mode (other controls, eight-bit bytes), or a string longer than any
+// mode's, make it nothing: an entry of the user's own may hold anything.
+std::string mode_string(std::string_view capability) {
+  constexpr std::size_t kMaxModeBytes = 32;
+  std::string out;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    const char c = capability[i];
+    if (c == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
+      const std::size_t end = capability.find('>', i);
+      if (end == std::string_view::npos) return "";
+      i = end;
+      continue;
+    }
+    if (c != '\x1b' && (c < 0x20 || c > 0x7E)) return "";
+    out += c;
+  }
+  return out.size() <= kMaxModeBytes ? out : "";
+}
+
 }  // namespace
 
 TerminalTraits terminal_traits(std::string_view colorterm, std::string_view term,
                                const TerminfoEntry& entry) {
+  return terminal_traits(TerminalEnvironment{.colorterm = colorterm, .term = term}, entry);
+}
+
+TerminalTraits terminal_traits(const TerminalEnvironment& environment, const TerminfoEntry& entry) {
+  const std::string_view colorterm = environment.colorterm;
+  const std::string_view term = environment.term;
   TerminalTraits traits;
   if (colorterm == "truecolor" || colorterm == "24bit") {
     traits.colors = ColorMode::truecolor;
@@ -31,7 +75,24 @@ TerminalTraits terminal_traits(std::string_view colorterm, std::string_view term
   traits.background_color_erase =
       entry.found ? entry.background_color_erase : !known_to_lack_bce(term);
   traits.linux_console = term == "linux" || term.starts_with("linux-");
-  traits.prints_unknown_strings = traits.linux_console || term.starts_with("rxvt");
+  // Eterm shows ISO 8859-1 whatever the locale, and says so only by its name.
+  const bool eterm = term.starts_with("Eterm") || term.starts_with("eterm");
+  traits.prints_unknown_strings = traits.linux_console || term.starts_with("rxvt") || eterm;
+  traits.charset = charset_of(environment.codeset);
+  if (eterm && traits.charset == Charset::utf8) traits.charset = Charset::latin1;
+  traits.multiplexer =
+      environment.multiplexer_variables || term.starts_with("screen") || term.starts_with("tmux");
+  // What is typed comes in the locale's set, Eterm's too. Alt comes with the eighth bit only
+  // from a multiplexer whose own terminal sends it so: the program's request for Esc stops at
+  // the multiplexer.
+  traits.input.utf8 = charset_of(environment.codeset) == Charset::utf8;
+  traits.input.eighth_bit_alt = traits.multiplexer && environment.outer_terminal_sets_eighth_bit;
+  traits.term_is_kitty = term == "xterm-kitty";
+  traits.reports_alt_mode = term.starts_with("mlterm");
+  traits.keypad_on = mode_string(entry.keypad_on);
+  traits.keypad_off = mode_string(entry.keypad_off);
+  if (traits.keypad_on.empty() != traits.keypad_off.empty())
+    traits.keypad_on = traits.keypad_off = "";  // one without the other: neither
   return traits;
 }
 

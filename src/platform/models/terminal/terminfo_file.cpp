@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform {
 namespace {
@@ -19,6 +20,8 @@ constexpr std::size_t kHardcopyFlag = 7;               // hc
 constexpr std::size_t kBackgroundColorEraseFlag = 28;  // bce
 constexpr std::size_t kColorsNumber = 13;              // colors
 constexpr std::size_t kCursorAddressString = 10;       // cup
+constexpr std::size_t kKeypadOffString = 88;           // rmkx
+constexpr std::size_t kKeypadOnString = 89;            // smkx
 
 class Reader {
  public:
@@ -81,16 +84,23 @@ TerminfoEntry decode_terminfo_file(std::string_view bytes) {
         *read.unsigned_at(numbers_at + kColorsNumber * number_bytes, number_bytes), number_bytes);
     entry.colors = colors > 0 ? colors : 0;
   }
-  if (kCursorAddressString < *strings) {
-    std::int32_t offset = as_signed(*read.unsigned_at(strings_at + kCursorAddressString * 2, 2), 2);
-    // A string that starts inside the table and ends there, with its null; an empty one sends
-    // the cursor nowhere.
-    if (offset >= 0 && static_cast<std::size_t>(offset) < *table_bytes) {
-      std::string_view rest = bytes.substr(table_at + static_cast<std::size_t>(offset),
-                                           *table_bytes - static_cast<std::size_t>(offset));
-      entry.cursor_addressing = rest.front() != '\0' && rest.find('\0') != std::string_view::npos;
-    }
-  }
+  // A string that starts inside the table and ends there, with its null; none where it is absent
+  // or cancelled, or runs past the table.
+  auto string = [&](std::size_t index) -> std::optional<std::string_view> {
+    if (index >= *strings) return std::nullopt;
+    std::int32_t offset = as_signed(*read.unsigned_at(strings_at + index * 2, 2), 2);
+    if (offset < 0 || static_cast<std::size_t>(offset) >= *table_bytes) return std::nullopt;
+    std::string_view rest = bytes.substr(table_at + static_cast<std::size_t>(offset),
+                                         *table_bytes - static_cast<std::size_t>(offset));
+    const std::size_t end = rest.find('\0');
+    if (end == std::string_view::npos) return std::nullopt;
+    return rest.substr(0, end);
+  };
+  // An empty cup sends the cursor nowhere.
+  const std::optional<std::string_view> cup = string(kCursorAddressString);
+  entry.cursor_addressing = cup && !cup->empty();
+  entry.keypad_on = string(kKeypadOnString).value_or("");
+  entry.keypad_off = string(kKeypadOffString).value_or("");
   return entry;
 }
 
