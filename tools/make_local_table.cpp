@@ -164,7 +164,17 @@ long long operand(const std::string& op) {
   return std::strtoll(op.c_str() + op.rfind(':') + 1, nullptr, 0);
 }
 
-Types types_of(const std::vector<Entry>& entries) {
+// The size of an address in the object, from its compilation unit's header ("Pointer Size: 8"):
+// clang gives a pointer type no size of its own.
+unsigned long long pointer_size(const std::string& dump) {
+  for (const std::string& line : lines_of(dump)) {
+    const std::string text = trimmed(line);
+    if (text.rfind("Pointer Size:", 0) == 0) return number(trimmed(text.substr(13)));
+  }
+  return 0;
+}
+
+Types types_of(const std::vector<Entry>& entries, unsigned long long address_bytes) {
   Types types;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
@@ -182,8 +192,10 @@ Types types_of(const std::vector<Entry>& entries) {
       t.kind = Kind::type_alias;
     } else if (e.tag == "DW_TAG_pointer_type") {
       t.kind = Kind::pointer;
+      if (t.bytes == 0) t.bytes = address_bytes;
     } else if (e.tag == "DW_TAG_reference_type" || e.tag == "DW_TAG_rvalue_reference_type") {
       t.kind = Kind::reference;
+      if (t.bytes == 0) t.bytes = address_bytes;
     } else if (e.tag == "DW_TAG_const_type" || e.tag == "DW_TAG_volatile_type") {
       t.kind = Kind::qualifier;
       t.name = e.tag == "DW_TAG_const_type" ? "const" : "volatile";
@@ -303,9 +315,9 @@ int main(int argc, char** argv) {
         "usage: make_local_table --objdump PATH --class NAME --output FILE.cpp "
         "[--demonstration NAME]... OBJECT");
 
-  const std::vector<Entry> entries =
-      entries_of(run(objdump + " --dwarf=info " + shell_word(object)));
-  const Types types = types_of(entries);
+  const std::string dump = run(objdump + " --dwarf=info " + shell_word(object));
+  const std::vector<Entry> entries = entries_of(dump);
+  const Types types = types_of(entries, pointer_size(dump));
   std::string frames, disassembly;  // read when a frame base asks for them
 
   // A function's code and its name may be in two entries: the definition of a function declared
