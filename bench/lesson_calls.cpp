@@ -1,7 +1,8 @@
 // Calls of cpoint's members as a lesson makes them, for the cost of watching them: this file is
 // built three ways, into namespaces of their own (LESSON_CALLS): as the program was built before
 // it was watched (optimised across files, so that the members are inlined), as the watched
-// lesson is compiled but unwatched (every member a real call), and watched.
+// lesson is compiled but unwatched (without optimisation, every member a real call), and
+// watched, each loop a demonstration whose locals are read.
 #include "bench/lesson_calls.h"
 
 #include "cpoint.h"

@@ -2,7 +2,9 @@
 // member (setxy) and a thousand points made on the heap and given back (new, the constructor,
 // delete: three watched calls each), the same code built as the program was before it was
 // watched (its members inlined), unwatched with every member a real call, and watched, on a PC
-// without a display that records nothing and on one that records into a folder of its own.
+// without a display that records nothing and on one that records into a folder of its own. The
+// watched loops are demonstrations: recorded, each call also reads their locals (the counter
+// changes every call) and the point's members after it.
 #include <fcntl.h>
 #include <stdlib.h>
 

@@ -1,11 +1,13 @@
 // The lesson's own heap: the build sends the lesson's calls of operator new and delete here (and
 // only the lesson's, as it does cpoint's members), so the PC's own blocks never pass this way.
-// Each stand-in calls the operator itself and writes what was made or given back.
+// Each stand-in calls the operator itself and writes what was made or given back; the blocks
+// that live are known to the reading of the lesson's storage, for its pointers to pointers.
 #include <cstddef>
 #include <new>
 #include <type_traits>
 
 #include "observe/observe.h"
+#include "observe/storage.h"
 
 // The operators' symbols name std::size_t as "m", unsigned long, on x86-64 and on WebAssembly.
 static_assert(std::is_same_v<std::size_t, unsigned long>);
@@ -32,14 +34,16 @@ namespace {
 // What a recording is told is written out of the way of a call that records nothing.
 [[gnu::noinline, gnu::cold]] void write_made(platform::Recorder& recording, observe::CallSite site,
                                              bool array, size_t bytes, void* block) {
-  observe::write_line(recording, site);
+  observe::write_before(recording, site);
   recording.created(array, bytes, block);
+  observe::block_made(recording, block, bytes);
 }
 
 [[gnu::noinline, gnu::cold]] void write_released(platform::Recorder& recording,
                                                  observe::CallSite site, bool array, void* block) {
-  observe::write_line(recording, site);
+  observe::write_before(recording, site);
   recording.released(array, block);
+  observe::block_released(recording, block);
 }
 
 // A creation that failed is written too, with the null it gave; a new that throws made nothing

@@ -1,12 +1,17 @@
 // Every member of cpoint as the lesson calls it. The build sends the lesson's calls here (and
 // only the lesson's: natively a link of the lesson's object alone, on the web page a renaming
 // in the lesson's compiled code), each stand-in writes what is called, on which object, with
-// which arguments, and calls the member itself, which no build renames.
+// which arguments, and calls the member itself, which no build renames; after a constructor, and
+// after a member that changed its object, the object's members as its memory holds them.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "cpoint.h"
 #include "observe/observe.h"
+#include "observe/storage.h"
 
 // The stand-in for a function is __wrap_ and the function's symbol.
 #define STANDS_IN_FOR(symbol) __asm__("__wrap_" #symbol)
@@ -49,21 +54,48 @@ constexpr const char* kClass = "cpoint";
 template <typename... Args>
 [[gnu::noinline, gnu::cold]] void write_call(platform::Recorder& recording, observe::CallSite site,
                                              const cpoint* self, const char* name, Args... args) {
-  observe::write_line(recording, site);
+  observe::write_before(recording, site);
   recording.member(kClass, self, name, {static_cast<int>(args)...});
 }
 
 [[gnu::noinline, gnu::cold]] void write_value(platform::Recorder& recording, observe::CallSite site,
                                               const cpoint* self, const char* name, int value) {
-  observe::write_line(recording, site);
+  observe::write_before(recording, site);
   recording.member_value(kClass, self, name, value);
 }
 
-// A call is written before the member runs, so that the pixel `draw` puts comes after it.
+// An object's bytes, to tell whether a call changed it.
+using Bytes = std::array<std::byte, sizeof(cpoint)>;
+Bytes bytes_of(const cpoint* self) {
+  Bytes bytes;
+  std::memcpy(bytes.data(), self, sizeof bytes);
+  return bytes;
+}
+
+[[gnu::noinline, gnu::cold]] void write_if_changed(platform::Recorder& recording,
+                                                   const cpoint* self, const Bytes& before) {
+  if (bytes_of(self) != before) observe::write_members(recording, self);
+}
+
+// A constructor is written before it runs, and the object's members as it made them after.
 template <typename... Args>
-void called(observe::CallSite site, const cpoint* self, const char* name, Args... args) {
-  if (platform::Recorder* recording = observe::recording())
-    write_call(*recording, site, self, name, args...);
+void construct(observe::CallSite site, cpoint* self, Args... args) {
+  platform::Recorder* recording = observe::recording();
+  if (recording != nullptr) write_call(*recording, site, self, kClass, args...);
+  ::new (static_cast<void*>(self)) cpoint(args...);
+  if (recording != nullptr) observe::write_members(*recording, self);
+}
+
+// A member that may change its object is written before it runs (the pixel `draw` puts comes
+// after it), and the object's members after it when it changed them.
+template <auto member, typename... Args>
+void call(observe::CallSite site, cpoint* self, const char* name, Args... args) {
+  platform::Recorder* recording = observe::recording();
+  if (recording == nullptr) return (self->*member)(args...);
+  write_call(*recording, site, self, name, args...);
+  const Bytes before = bytes_of(self);
+  (self->*member)(args...);
+  write_if_changed(*recording, self, before);
 }
 
 // A getter is written after it, with what it gave.
@@ -76,43 +108,33 @@ int16_t gave(observe::CallSite site, const cpoint* self, const char* name, int16
 }  // namespace
 
 Made for_make(cpoint* self) {
-  called(OBSERVE_CALL_SITE(), self, kClass);
-  ::new (static_cast<void*>(self)) cpoint();
+  construct(OBSERVE_CALL_SITE(), self);
   MADE;
 }
 Made for_make_xy(cpoint* self, int16_t xx, int16_t yy) {
-  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy);
-  ::new (static_cast<void*>(self)) cpoint(xx, yy);
+  construct(OBSERVE_CALL_SITE(), self, xx, yy);
   MADE;
 }
 Made for_make_xyc(cpoint* self, int16_t xx, int16_t yy, int16_t collor) {
-  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy, collor);
-  ::new (static_cast<void*>(self)) cpoint(xx, yy, collor);
+  construct(OBSERVE_CALL_SITE(), self, xx, yy, collor);
   MADE;
 }
 Made for_make_base(cpoint* self) {
-  called(OBSERVE_CALL_SITE(), self, kClass);
-  ::new (static_cast<void*>(self)) cpoint();
+  construct(OBSERVE_CALL_SITE(), self);
   MADE;
 }
 Made for_make_base_xy(cpoint* self, int16_t xx, int16_t yy) {
-  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy);
-  ::new (static_cast<void*>(self)) cpoint(xx, yy);
+  construct(OBSERVE_CALL_SITE(), self, xx, yy);
   MADE;
 }
 Made for_make_base_xyc(cpoint* self, int16_t xx, int16_t yy, int16_t collor) {
-  called(OBSERVE_CALL_SITE(), self, kClass, xx, yy, collor);
-  ::new (static_cast<void*>(self)) cpoint(xx, yy, collor);
+  construct(OBSERVE_CALL_SITE(), self, xx, yy, collor);
   MADE;
 }
 
-void for_draw(cpoint* self) {
-  called(OBSERVE_CALL_SITE(), self, "draw");
-  self->draw();
-}
+void for_draw(cpoint* self) { call<&cpoint::draw>(OBSERVE_CALL_SITE(), self, "draw"); }
 void for_setxy(cpoint* self, int16_t xx, int16_t yy) {
-  called(OBSERVE_CALL_SITE(), self, "setxy", xx, yy);
-  self->setxy(xx, yy);
+  call<&cpoint::setxy>(OBSERVE_CALL_SITE(), self, "setxy", xx, yy);
 }
 int16_t for_getx(const cpoint* self) {
   return gave(OBSERVE_CALL_SITE(), self, "getx", self->getx());
@@ -121,13 +143,9 @@ int16_t for_gety(const cpoint* self) {
   return gave(OBSERVE_CALL_SITE(), self, "gety", self->gety());
 }
 void for_setcolor(cpoint* self, int16_t cl) {
-  called(OBSERVE_CALL_SITE(), self, "setcolor", cl);
-  self->setcolor(cl);
+  call<&cpoint::setcolor>(OBSERVE_CALL_SITE(), self, "setcolor", cl);
 }
-void for_swapxy(cpoint* self) {
-  called(OBSERVE_CALL_SITE(), self, "swapxy");
-  self->swapxy();
-}
+void for_swapxy(cpoint* self) { call<&cpoint::swapxy>(OBSERVE_CALL_SITE(), self, "swapxy"); }
 int16_t for_getcolor(const cpoint* self) {
   return gave(OBSERVE_CALL_SITE(), self, "getcolor", self->getcolor());
 }

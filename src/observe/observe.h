@@ -33,13 +33,16 @@ using CallSite = const void*;
 // Writes the lesson's line that made the call, when it is known and not the one written last.
 void write_line(platform::Recorder& recording, CallSite site);
 
-// A demonstration of the lesson starts or ends (natively the compiler's calls at the start and
-// end of each function of the lesson say so; on the web page the build wraps the demonstrations).
-inline void demonstration_begins(const char* name) {
-  if (platform::Recorder* r = recording()) r->begin(name);
-}
-inline void demonstration_ends(const char* name) {
-  if (platform::Recorder* r = recording()) r->end(name);
-}
+// Writes what comes before one of the lesson's events: the line that made the call, then what
+// the storage of the demonstration running holds that changed (observe/storage.h).
+void write_before(platform::Recorder& recording, CallSite site);
+
+// A demonstration of the lesson starts, returns (its storage read a last time, while its frame
+// still holds it) and ends. Natively the compiler's calls at the start and end of each function
+// of the lesson say so; on the web page the build wraps the demonstrations and has each of them
+// say where it returns.
+void demonstration_begins(platform::Recorder& recording, const char* name);
+void demonstration_returns(platform::Recorder& recording);
+void demonstration_ends(platform::Recorder& recording, const char* name);
 
 }  // namespace observe

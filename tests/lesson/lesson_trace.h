@@ -1,6 +1,7 @@
 // The lines of a recording that tell what the lesson did with its objects (begin and end of a
-// demonstration, line, new, delete, and the calls of cpoint's members), and the rest: what the
-// program did to the PC, which tests of the PC read without the lesson's lines between.
+// demonstration, its variables and what they hold, line, new, delete, the calls of cpoint's
+// members and the members they leave), and the rest: what the program did to the PC, which tests
+// of the PC read without the lesson's lines between.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,9 @@ inline std::vector<std::string> words_of(const std::string& line) {
 }
 
 inline bool is_lesson_line(const std::string& line) {
-  static const std::set<std::string> kinds = {"begin", "end",    "line",     "new",
-                                              "new[]", "delete", "delete[]", "cpoint"};
+  static const std::set<std::string> kinds = {"begin",    "end",    "line",     "new",
+                                              "new[]",    "delete", "delete[]", "cpoint",
+                                              "variable", "holds",  "members"};
   return kinds.count(line.substr(0, line.find(' '))) != 0;
 }
 
@@ -38,11 +40,12 @@ struct TraceEvent {
   std::vector<std::string> words;
   int line = 0;
   const std::string& kind() const { return words[0]; }
-  // The address the event names, for the lesson's events that name one.
+  // The address the event names, for the lesson's events that name one (a variable's own, a
+  // member call's object, a block made or given back).
   std::uintptr_t address() const {
-    const std::string& a = kind() == "cpoint" || kind() == "delete" || kind() == "delete[]"
-                               ? words.at(1)
-                               : words.at(2);
+    const std::string& a = kind() == "variable"                   ? words.at(3)
+                           : kind() == "new" || kind() == "new[]" ? words.at(2)
+                                                                  : words.at(1);
     return static_cast<std::uintptr_t>(std::stoull(a, nullptr, 16));
   }
 };

@@ -2,6 +2,7 @@
 // without a display through items 1 to 5, its trace read back as a person would read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -25,8 +26,41 @@ std::vector<std::string> source_lines(const char* path) {
   return lines;
 }
 
+// A point as its calls make it, and whether a call changed it.
+struct Point {
+  int x = 0, y = 0, color = 0;
+  bool operator==(const Point&) const = default;
+  std::string members() const {
+    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(color);
+  }
+};
+
+// Applies a call's words ("cpoint ADDRESS setxy 100 200") to `p`: a constructor makes it anew.
+void apply(Point& p, const std::vector<std::string>& w) {
+  if (w[2] == "cpoint") {
+    p = {};
+    if (w.size() >= 5) p = {std::stoi(w[3]), std::stoi(w[4]), 0};
+    if (w.size() == 6) p.color = std::stoi(w[5]);
+  }
+  if (w[2] == "setxy") p = {std::stoi(w[3]), std::stoi(w[4]), p.color};
+  if (w[2] == "setcolor") p.color = std::stoi(w[3]);
+  if (w[2] == "swapxy") std::swap(p.x, p.y);
+}
+
+std::uintptr_t address_in(const std::string& text) {
+  return static_cast<std::uintptr_t>(std::stoull(text, nullptr, 16));
+}
+
 class LessonTrace : public testing::Test {
  protected:
+  static const test::TracedDemonstration& demonstration(const std::string& name) {
+    for (const test::TracedDemonstration& d : *demonstrations_)
+      if (d.name == name) return d;
+    ADD_FAILURE() << "no " << name << " in " << *trace_;
+    static const test::TracedDemonstration none;
+    return none;
+  }
+
   static void SetUpTestSuite() {
     test::TempDir dir;
     dir.put_driver_file();
@@ -127,9 +161,6 @@ TEST_F(LessonTrace, EachItemTellsWhereItsPointsLive) {
 // from its constructor and its setters alone, gives every getter's value and every pixel; and
 // every pixel is put by the draw just before it.
 TEST_F(LessonTrace, EveryPixelIsDrawnByThePointThatHoldsIt) {
-  struct Point {
-    int x = 0, y = 0, color = 0;
-  };
   int pixels = 0;
   for (const test::TracedDemonstration& d : *demonstrations_) {
     SCOPED_TRACE(d.name);
@@ -148,18 +179,13 @@ TEST_F(LessonTrace, EveryPixelIsDrawnByThePointThatHoldsIt) {
         points.erase(e.address());
       } else if (e.kind() == "cpoint") {
         if (w[2] == "cpoint") {
-          Point made;
-          if (w.size() >= 5) made = {std::stoi(w[3]), std::stoi(w[4]), 0};
-          if (w.size() == 6) made.color = std::stoi(w[5]);
-          points[e.address()] = made;
+          apply(points[e.address()], w);
           continue;
         }
         auto it = points.find(e.address());
         ASSERT_NE(it, points.end()) << "a member of no living point: " << w[2];
         Point& p = it->second;
-        if (w[2] == "setxy") p = {std::stoi(w[3]), std::stoi(w[4]), p.color};
-        if (w[2] == "setcolor") p.color = std::stoi(w[3]);
-        if (w[2] == "swapxy") std::swap(p.x, p.y);
+        apply(p, w);
         const std::map<std::string, int> held = {
             {"getx", p.x}, {"gety", p.y}, {"getcolor", p.color}};
         if (auto getter = held.find(w[2]); getter != held.end()) {
@@ -199,6 +225,167 @@ TEST_F(LessonTrace, EveryEventNamesTheLineOfDemoCppThatMadeIt) {
           << "line " << e.line << " \"" << source[e.line] << "\" for " << e.words[0] << " "
           << (e.words.size() > 2 ? e.words[2] : "");
     }
+  }
+}
+
+// After every call that changes a point (its constructor, a setter) the point's members as its
+// memory holds them, the same as its calls make them; after a call that changes nothing (a draw,
+// a getter), none.
+TEST_F(LessonTrace, APointsMembersAreReadAfterEveryCallThatChangesIt) {
+  int read = 0;
+  for (const test::TracedDemonstration& d : *demonstrations_) {
+    SCOPED_TRACE(d.name);
+    std::map<std::uintptr_t, Point> points;
+    for (std::size_t i = 0; i < d.events.size(); ++i) {
+      const std::vector<std::string>& w = d.events[i].words;
+      if (w[0] != "cpoint") {
+        EXPECT_NE(w[0], "members") << "members after no call that changed a point";
+        continue;
+      }
+      Point& p = points[d.events[i].address()];
+      const Point before = p;
+      apply(p, w);
+      const bool changed = w[2] == "cpoint" || p != before;
+      const bool written = i + 1 < d.events.size() && d.events[i + 1].kind() == "members";
+      EXPECT_EQ(written, changed) << w[2] << " at event " << i;
+      if (!written) continue;
+      ++i;
+      const test::TraceEvent& members = d.events[i];
+      EXPECT_EQ(members.address(), address_in(w[1]));
+      EXPECT_EQ(members.words.size(), 5u);
+      EXPECT_EQ(members.words[2] + " " + members.words[3] + " " + members.words[4], p.members())
+          << "after " << w[2];
+      ++read;
+    }
+  }
+  // Item 1: its constructor and three setters; items 3 to 5: ten points of a constructor and
+  // five calls that change them each; item 2 as item 1.
+  EXPECT_EQ(read, 4 + 4 + 3 * 10 * 6);
+}
+
+// Each demonstration begins with its locals, as its source declares them: their names, their
+// types, their sizes, each in a place of its own.
+TEST_F(LessonTrace, EachDemonstrationBeginsWithItsLocalsAsDeclared) {
+  const std::string pointer = std::to_string(kPointerBytes);
+  const std::map<std::string, std::vector<std::string>> declared = {
+      {"sluchai1", {"point1 cpoint 6"}},
+      {"sluchai2", {"point2 cpoint* " + pointer}},
+      {"sluchai3", {"i int16_t 2", "point3 cpoint[10] 60"}},
+      {"sluchai4", {"i int16_t 2", "point4 cpoint*[10] " + std::to_string(10 * kPointerBytes)}},
+      {"sluchai5", {"i int16_t 2", "j int16_t 2", "point5 cpoint** " + pointer}},
+  };
+  for (const test::TracedDemonstration& d : *demonstrations_) {
+    SCOPED_TRACE(d.name);
+    std::vector<std::string> seen;
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> places;  // from, to
+    std::size_t first = 0;
+    while (first < d.events.size() && d.events[first].kind() == "variable") {
+      const std::vector<std::string>& w = d.events[first].words;
+      ASSERT_EQ(w.size(), 5u);
+      seen.push_back(w[1] + " " + w[2] + " " + w[4]);
+      places.emplace_back(d.events[first].address(), d.events[first].address() + std::stoul(w[4]));
+      ++first;
+    }
+    EXPECT_EQ(seen, declared.at(d.name));
+    for (std::size_t i = first; i < d.events.size(); ++i)
+      EXPECT_NE(d.events[i].kind(), "variable") << "a variable after the first event";
+    std::sort(places.begin(), places.end());
+    for (std::size_t i = 1; i < places.size(); ++i)
+      EXPECT_LE(places[i - 1].second, places[i].first) << "two locals in one place";
+  }
+}
+
+// A local object's place is where its constructor made it: point1 is the object its constructor
+// is called on, point3 the first of the ten, each 6 bytes after the last.
+TEST_F(LessonTrace, AnAutomaticObjectIsWhereItsVariableIs) {
+  for (const auto& [item, variable] : {std::pair{"sluchai1", "point1"}, {"sluchai3", "point3"}}) {
+    SCOPED_TRACE(variable);
+    const test::TracedDemonstration& d = demonstration(item);
+    std::uintptr_t place = 0, bytes = 0;
+    std::vector<std::uintptr_t> made;
+    for (const test::TraceEvent& e : d.events) {
+      if (e.kind() == "variable" && e.words[1] == variable) {
+        place = e.address();
+        bytes = std::stoul(e.words[4]);
+      }
+      if (e.kind() == "cpoint" && e.words[2] == "cpoint") made.push_back(e.address());
+    }
+    ASSERT_EQ(made.size(), bytes / kPointBytes);
+    for (std::size_t k = 0; k < made.size(); ++k)
+      EXPECT_EQ(made[k], place + k * kPointBytes) << "point " << k;
+  }
+}
+
+// What the locals hold, read from the running program: each pointer holds what the lesson put in
+// it by the time it is used, each counter its turn of the loop, a heap array of pointers its
+// points; a line is written only when the value changed; objects, whose calls show them, hold
+// nothing here.
+TEST_F(LessonTrace, PointersAndCountersHoldWhatTheLessonPutInThem) {
+  for (const test::TracedDemonstration& d : *demonstrations_) {
+    SCOPED_TRACE(d.name);
+    std::map<std::string, std::string> held;  // by name, as the trace writes it
+    std::set<std::string> names;              // what a holds line may name
+    std::vector<std::string> made;            // the `new 6` blocks, in order
+    std::string array;                        // the `new[]` block while it lives
+    std::set<std::uintptr_t> used;            // objects a member has been called on
+    for (const test::TraceEvent& e : d.events) {
+      const std::vector<std::string>& w = e.words;
+      if (w[0] == "variable") {
+        const std::string name = w[1];
+        if (w[2] == "int16_t" || w[2] == "cpoint*" || w[2] == "cpoint**") names.insert(name);
+        if (w[2] == "cpoint*[10]")
+          for (int k = 0; k < 10; ++k) names.insert(name + "[" + std::to_string(k) + "]");
+      } else if (w[0] == "holds") {
+        ASSERT_EQ(w.size(), 3u);
+        const bool in_array = !array.empty() && w[1].rfind(array + "[", 0) == 0;
+        EXPECT_TRUE(names.count(w[1]) != 0 || in_array) << "holds " << w[1];
+        EXPECT_NE(held[w[1]], w[2]) << w[1] << " written again unchanged";
+        held[w[1]] = w[2];
+      } else if (w[0] == "new") {
+        made.push_back(w[2]);
+        if (d.name == "sluchai5") {
+          EXPECT_EQ(held["point5"], array);
+        }
+      } else if (w[0] == "new[]") {
+        array = w[2];
+        for (int k = 0; k < 10; ++k) names.insert(array + "[" + std::to_string(k) + "]");
+      } else if (w[0] == "delete[]") {
+        for (int k = 0; k < 10; ++k) names.erase(array + "[" + std::to_string(k) + "]");
+        array.clear();
+      } else if (w[0] == "cpoint" && w[2] != "cpoint" && used.insert(e.address()).second) {
+        // The first call of a point's members after its constructor: it is reached through
+        // what the lesson holds.
+        const auto k =
+            static_cast<std::size_t>(std::find(made.begin(), made.end(), w[1]) - made.begin());
+        const std::string turn = std::to_string(used.size() - 1);
+        if (d.name == "sluchai2") {
+          EXPECT_EQ(address_in(held["point2"]), address_in(made.at(0)));
+        }
+        if (d.name == "sluchai3") {
+          EXPECT_EQ(held["i"], turn);
+        }
+        if (d.name == "sluchai4") {
+          EXPECT_EQ(held["i"], turn);
+          EXPECT_EQ(address_in(held["point4[" + turn + "]"]), address_in(made.at(k)));
+          EXPECT_EQ(k, used.size() - 1) << "the k-th point made is the k-th used";
+        }
+        if (d.name == "sluchai5") {
+          EXPECT_EQ(held["i"], turn);
+          std::string element = array;
+          element += "[" + turn + "]";
+          EXPECT_EQ(address_in(held[element]), address_in(made.at(k)));
+          EXPECT_EQ(k, used.size() - 1);
+        }
+      }
+    }
+    // As each demonstration returns, every loop has run its ten turns.
+    if (d.name != "sluchai1" && d.name != "sluchai2") {
+      EXPECT_EQ(held["i"], "10");
+    }
+    if (d.name == "sluchai5") {
+      EXPECT_EQ(held["j"], "10");
+    }
+    EXPECT_EQ(held.count("point1") + held.count("point3"), 0u) << "an object holds nothing here";
   }
 }
 

@@ -1,6 +1,7 @@
 // Another lesson over the same class, watched the same way as the demonstration program: its
-// points live in a heap array of objects and in an automatic structure, and its calls come in
-// another order. The observation's test reads its trace, which nothing but this file decides.
+// points live in a heap array of objects and in an automatic structure, one is seen through a
+// pointer to a constant point, and its calls come in another order. The observation's test reads
+// its trace, which nothing but this file decides.
 #include <cstdint>
 
 #include "cpoint.h"
@@ -17,7 +18,8 @@ void razom() {
   row[2].setxy(7, 9);
   row[2].swapxy();
   row[2].draw();
-  row[0].setcolor(static_cast<std::int16_t>(row[2].getcolor() + 3));
+  const cpoint* seen = &row[2];
+  row[0].setcolor(static_cast<std::int16_t>(seen->getcolor() + 3));
   delete[] row;
 }
 

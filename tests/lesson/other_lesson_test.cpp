@@ -1,7 +1,7 @@
 // The observation reads the running program, not a script of the demonstration program: another
-// lesson (other_lesson.cpp: a heap array of objects, two points in a structure, another order
-// of calls), built against the same observation, gets its own trace, every address and line
-// right.
+// lesson (other_lesson.cpp: a heap array of objects, two points in a structure, a pointer to a
+// constant point, another order of calls), built against the same observation, gets its own
+// trace, every address, line, local and member right.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +28,8 @@ int line_holding(const std::string& text) {
 }
 
 // Whether `actual` is the line `expected` says. In `expected`, "{A}" stands for an address seen
-// first there, "{A+6}" for 6 bytes after it; "line @TEXT" for the line of the file holding TEXT.
+// first there, "{A+6}" for 6 bytes after it, "{?}" for any address (what a pointer held before
+// it was given a value); "line @TEXT" for the line of the file holding TEXT.
 bool matches(const std::string& expected, const std::string& actual,
              std::map<std::string, std::uintptr_t>& addresses) {
   std::string wanted = expected;
@@ -42,6 +43,7 @@ bool matches(const std::string& expected, const std::string& actual,
       continue;
     }
     if (got[i].rfind("0x", 0) != 0) return false;
+    if (want[i] == "{?}") continue;
     const std::uintptr_t address = std::stoull(got[i], nullptr, 16);
     const std::string inside = want[i].substr(1, want[i].size() - 2);
     const std::size_t plus = inside.find('+');
@@ -64,47 +66,68 @@ TEST(OtherLesson, GetsATraceOfItsOwn) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string trace = dir.read("rec/trace.txt");
 
+  const std::string pointer = std::to_string(sizeof(void*));
   const std::vector<std::string> expected = {
       "text 80 25",
       "graphics 640 480",
-      // Two points in an automatic structure, side by side; the second's colour to the first.
+      // Two points in an automatic structure, side by side where the structure is; the second's
+      // colour to the first.
       "begin para",
+      "variable two pair_of_points {A} 12",
       "line other_lesson.cpp @pair_of_points two{",
       "cpoint {A} cpoint 1 2",
+      "members {A} 1 2 0",
       "cpoint {A+6} cpoint 3 4 5",
+      "members {A+6} 3 4 5",
       "line other_lesson.cpp @two.far.draw();",
       "cpoint {A+6} draw",
       "pixel 3 4 5",
       "line other_lesson.cpp @two.near.setcolor(",
       "cpoint {A+6} getcolor = 5",
       "cpoint {A} setcolor 5",
+      "members {A} 1 2 5",
       "line other_lesson.cpp @two.near.draw();",
       "cpoint {A} draw",
       "pixel 1 2 5",
       "end para",
-      // Three points in one heap array: one new[], three constructors, the last point mirrored.
+      // Three points in one heap array: one new[], three constructors, the last point mirrored;
+      // the pointer holds the array once it is given it, the pointer to a constant point the
+      // last one once it is given it, and what each held before.
       "begin razom",
+      "variable row cpoint* {R} " + pointer,
+      "variable seen const cpoint* {S} " + pointer,
       "line other_lesson.cpp @new cpoint[3]",
+      "holds row {?}",
+      "holds seen {?}",
       "new[] 18 {B}",
       "cpoint {B} cpoint",
+      "members {B} 0 0 0",
       "cpoint {B+6} cpoint",
+      "members {B+6} 0 0 0",
       "cpoint {B+12} cpoint",
+      "members {B+12} 0 0 0",
       "line other_lesson.cpp @row[2].setxy(7, 9);",
+      "holds row {B}",
       "cpoint {B+12} setxy 7 9",
+      "members {B+12} 7 9 0",
       "line other_lesson.cpp @row[2].swapxy();",
       "cpoint {B+12} swapxy",
+      "members {B+12} 9 7 0",
       "line other_lesson.cpp @row[2].draw();",
       "cpoint {B+12} draw",
       "pixel 9 7 0",
       "line other_lesson.cpp @row[0].setcolor(",
+      "holds seen {B+12}",
       "cpoint {B+12} getcolor = 0",
       "cpoint {B} setcolor 3",
+      "members {B} 0 0 3",
       "line other_lesson.cpp @delete[] row;",
       "delete[] {B}",
       "end razom",
-      // A point of main's own, outside any demonstration.
+      // A point of main's own, outside any demonstration: its members, and no locals.
       "line other_lesson.cpp @cpoint last(",
       "cpoint {C} cpoint 30 40 2",
+      "members {C} 30 40 2",
       "line other_lesson.cpp @last.draw();",
       "cpoint {C} draw",
       "pixel 30 40 2",

@@ -14,6 +14,7 @@ The recordings are served beside the page, under recordings/.
 import base64
 import gzip
 import os
+import re
 import shutil
 import socket
 import struct
@@ -216,20 +217,42 @@ class Canvas:
 def lesson_events(trace):
     """A trace as two builds of the program can agree on it: each address named by the order it
     first appears in in its demonstration, the getters of one line in one order (each compiler
-    has its own), and the bytes of an array of pointers left out (a pointer is four bytes on the
-    page, eight natively)."""
-    events, names, getters = [], {}, []
+    has its own), and the bytes of a pointer and of an array of pointers left out (a pointer is
+    four bytes on the page, eight natively). What the lesson's storage holds is not an event of
+    its own: each event comes with the values written so far for each number and pointer there,
+    and how many times each was written (what one held before the lesson gave it a value differs
+    from build to build)."""
+    events, names, getters, held = [], {}, [], {}
+
+    def named(word, naming=True):
+        if not word.startswith('0x') or word == '0x0':
+            return word
+        address, bracket, rest = word.partition('[')
+        if address not in names:
+            if not naming:
+                return '?'  # a value no event of the lesson has named: what was there before
+            names[address] = f'@{len(names)}'
+        return names[address] + bracket + rest
+
     for line in trace.splitlines() + ['']:
         words = line.split()
         if words[:1] == ['begin']:
-            names = {}
-        words = [names.setdefault(w, f'@{len(names)}') if w.startswith('0x') else w for w in words]
+            names, held = {}, {}
+        if words[:1] == ['holds']:
+            slot, value = named(words[1], naming=False), named(words[2], naming=False)
+            held[slot] = (value, held.get(slot, (None, 0))[1] + 1)
+            continue
+        words = [named(w) for w in words]
         if words[:1] == ['new[]']:
             words[1] = 'BYTES'
+        if words[:1] == ['variable'] and '*' in words[2]:
+            words[-1] = 'BYTES'
         if words[:1] == ['cpoint'] and words[3:4] == ['=']:
             getters.append(' '.join(words))
             continue
-        events += sorted(getters) + ([' '.join(words)] if words else [])
+        events += [(g, dict(held)) for g in sorted(getters)]
+        if words:
+            events.append((' '.join(words), dict(held)))
         getters = []
     return events
 
@@ -498,12 +521,30 @@ class PageTest(unittest.TestCase):
             with open(os.path.join(recording, 'trace.txt'), encoding='utf-8') as f:
                 native = f.read()
         kinds = {line.split()[0] for line in page.splitlines()}
-        self.assertLessEqual({'begin', 'end', 'line', 'new', 'new[]', 'delete', 'delete[]', 'cpoint'},
-                             kinds)
+        self.assertLessEqual({'begin', 'end', 'line', 'new', 'new[]', 'delete', 'delete[]', 'cpoint',
+                              'variable', 'holds', 'members'}, kinds)
         self.assertIn('\nnew[] 40 0x', page)  # ten pointers of four bytes
-        # The page's trace is kept from the first key on.
+        self.assertIn('\nvariable point4 cpoint*[10] 0x', page)
+        # An automatic object is where its variable says: point1 is the object its constructor
+        # is called on, point3 the first of ten, 6 bytes apart.
+        for variable, count in (('point1', 1), ('point3', 10)):
+            place = re.search(rf'^variable {variable} \S+ (0x[0-9a-f]+) ', page, re.M).group(1)
+            after = page[page.index(f'variable {variable} '):]
+            made = re.findall(r'^cpoint (0x[0-9a-f]+) cpoint\b', after, re.M)[:count]
+            self.assertEqual([int(a, 16) for a in made],
+                             [int(place, 16) + 6 * k for k in range(count)], variable)
+        # The page's trace is kept from the first key on. The two agree on every event, and on
+        # what each number and pointer holds once each build has seen the lesson change it.
         native = native[native.index('key 49'):]
-        self.assertEqual(lesson_events(page), lesson_events(native))
+        on_page, natively = lesson_events(page), lesson_events(native)
+        self.assertEqual([e for e, _ in on_page], [e for e, _ in natively])
+        compared = 0
+        for (event, page_held), (_, native_held) in zip(on_page, natively):
+            for slot in page_held.keys() & native_held.keys():
+                if page_held[slot][1] > 1 and native_held[slot][1] > 1:
+                    self.assertEqual(page_held[slot][0], native_held[slot][0], f'{slot} at {event}')
+                    compared += 1
+        self.assertGreater(compared, 0)
 
     # --- The lesson's view: where each point lives, at a step.
 

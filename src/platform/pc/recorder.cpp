@@ -150,6 +150,44 @@ void Recorder::begin(const char* function) {
   line("begin %s\n", function);
 }
 
+void Recorder::variable(const char* name, const char* type, const void* address,
+                        std::size_t bytes) {
+  line("variable %s %s 0x%" PRIxPTR " %zu\n", name, type, reinterpret_cast<std::uintptr_t>(address),
+       bytes);
+}
+
+void Recorder::holds_number(const char* name, int element, long long value) {
+  if (element < 0) {
+    line("holds %s %lld\n", name, value);
+  } else {
+    line("holds %s[%d] %lld\n", name, element, value);
+  }
+}
+
+void Recorder::holds_address(const char* name, int element, std::uintptr_t value) {
+  if (element < 0) {
+    line("holds %s 0x%" PRIxPTR "\n", name, value);
+  } else {
+    line("holds %s[%d] 0x%" PRIxPTR "\n", name, element, value);
+  }
+}
+
+void Recorder::holds_in_block(const void* block, int element, std::uintptr_t value) {
+  line("holds 0x%" PRIxPTR "[%d] 0x%" PRIxPTR "\n", reinterpret_cast<std::uintptr_t>(block),
+       element, value);
+}
+
+void Recorder::members(const void* object, std::span<const long long> values) {
+  char text[160] = "";
+  std::size_t used = 0;
+  for (long long value : values) {
+    int n = std::snprintf(text + used, sizeof text - used, " %lld", value);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof text - used) break;
+    used += static_cast<std::size_t>(n);
+  }
+  line("members 0x%" PRIxPTR "%s\n", reinterpret_cast<std::uintptr_t>(object), text);
+}
+
 void Recorder::failed(const std::string& name, int error) {
   if (!complete()) return;
   try {

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/models/text/text_screen.h"
@@ -55,6 +57,17 @@ class Recorder {
   // first event always has its line after "begin": its part of the trace can be read alone.
   void begin(const char* function);
   void end(const char* function) { line("end %s\n", function); }
+  // "variable NAME TYPE ADDRESS BYTES": a local of the demonstration that began, as declared.
+  void variable(const char* name, const char* type, const void* address, std::size_t bytes);
+  // "holds NAME VALUE": what a number or a pointer in the function's storage holds now. NAME is
+  // a local's, or with `element` >= 0 an element of a local array's (NAME[K]); a pointer's value
+  // is an address.
+  void holds_number(const char* name, int element, long long value);
+  void holds_address(const char* name, int element, std::uintptr_t value);
+  // "holds 0xBLOCK[K] ADDRESS": an element of an array of pointers on the heap, by its block.
+  void holds_in_block(const void* block, int element, std::uintptr_t value);
+  // "members ADDRESS VALUE...": an object's data members, in the order its class declares them.
+  void members(const void* object, std::span<const long long> values);
 
   void snapshot(const TextScreen& screen);
   void snapshot(const Framebuffer& framebuffer);
@@ -64,6 +77,9 @@ class Recorder {
   bool complete() const { return failure_.empty(); }
   // What failed, for a message: the file and the reason.
   const std::string& failure() const { return failure_; }
+  // Stops the recording for want of memory to keep track of what it writes: a trace that went
+  // on without that would be wrong, not short.
+  void out_of_memory() { failed("trace.txt", ENOMEM); }
 
  private:
   Recorder(std::string dir, int dir_fd, std::FILE* trace)
