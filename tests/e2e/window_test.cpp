@@ -62,8 +62,15 @@ class WindowedProgram {
 
   // The window is up and the program waits for its first key.
   bool started() {
-    return test::wait_until([&] { return std::filesystem::exists(dir_.file("rec/0001.txt")); }) &&
-           test::wait_until([&] { return window().has_value(); });
+    if (!test::wait_until([&] { return std::filesystem::exists(dir_.file("rec/0001.txt")); })) {
+      ADD_FAILURE() << "no first key wait; status '" << status() << "'";
+      return false;
+    }
+    if (!test::wait_until([&] { return window().has_value(); })) {
+      ADD_FAILURE() << "no window named " << kTitle;
+      return false;
+    }
+    return true;
   }
   std::optional<test::XWindow> window() const { return test::find_window(x_.display(), kTitle); }
   void key(const std::string& keysym) {
@@ -392,8 +399,7 @@ TEST(Window, MaximisedOrFullScreenThePictureFillsItAtAWholeScale) {
     SCOPED_TRACE(c.name);
     test::XSession x(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    x.launch({"/usr/bin/openbox"});
-    ASSERT_TRUE(x.wait_for_window_manager()) << "openbox did not start";
+    ASSERT_TRUE(x.start_window_manager()) << "openbox did not start";
     WindowedProgram program(x, "CPOINT_DISPLAY=window");
     ASSERT_TRUE(program.started()) << program.err();
     program.key("3");

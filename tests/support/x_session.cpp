@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace test {
@@ -188,28 +190,12 @@ WindowArea XSession::focus_first_window(int timeout_ms) {
   return found;
 }
 
-bool XSession::wait_for_window_manager(int timeout_ms) {
-  Display* d = XOpenDisplay(display_.c_str());
-  if (d == nullptr) return false;
-  // A window manager that follows the desktop's conventions names a window of its own on the
-  // root window once it runs.
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  const bool running = wait_until(
-      [&] {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, left = 0;
-        unsigned char* data = nullptr;
-        const bool named =
-            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                               &format, &count, &left, &data) == Success &&
-            count == 1;
-        if (data != nullptr) XFree(data);
-        return named;
-      },
-      timeout_ms);
-  XCloseDisplay(d);
-  return running;
+bool XSession::start_window_manager(int timeout_ms) {
+  // openbox runs its startup command once it manages the screen and every window on it.
+  TempDir dir;
+  const std::string ready = dir.file("ready");
+  launch({"/usr/bin/openbox", "--sm-disable", "--startup", "/usr/bin/touch " + ready});
+  return wait_until([&] { return std::filesystem::exists(ready); }, timeout_ms);
 }
 
 void XSession::double_click() {

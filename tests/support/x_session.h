@@ -51,9 +51,10 @@ class XSession {
   // focus (there is no window manager to do either). Returns its area, empty after timeout_ms.
   // A window that a program opens only for a moment as it starts must be gone by then.
   WindowArea focus_first_window(int timeout_ms = 20'000);
-  // A window manager started on the display (launch) has taken over the screen: false after
-  // timeout_ms.
-  bool wait_for_window_manager(int timeout_ms = 20'000);
+  // Starts a window manager on the display, as a desktop has, and waits until it has finished
+  // starting: false after timeout_ms. A window mapped while it is still starting may never be
+  // mapped, and its program wait for ever.
+  bool start_window_manager(int timeout_ms = 20'000);
   // Clicks the first mouse button twice, quickly, where the pointer is, through XTest.
   void double_click();
   // Types one key through the XTest extension, as a keyboard would: an X keysym with modifiers
