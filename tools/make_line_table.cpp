@@ -21,46 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tool_text.h"
+
 namespace {
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "make_line_table: %s\n", message.c_str());
-  std::exit(1);
-}
-
-// The same, the message in parts.
-[[noreturn]] void fail(std::initializer_list<std::string_view> parts) {
-  std::string message;
-  for (std::string_view part : parts) message += part;
-  fail(message);
-}
-
-std::string shell_word(const std::string& word) { return "'" + word + "'"; }
-
-std::string run(const std::string& command) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) fail("cannot run " + command);
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pclose(pipe) != 0) fail(command + " failed");
-  return out;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using tool_text::fail;
+using tool_text::lines_of;
+using tool_text::run;
+using tool_text::shell_word;
+using tool_text::words_of;
 
 bool is_number(const std::string& text, int base) {
   if (text.empty()) return false;

@@ -36,20 +36,11 @@
 #include <vector>
 
 #include "lesson_types.h"
+#include "tool_text.h"
 
 namespace {
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "mark_lesson_calls: %s\n", message.c_str());
-  std::exit(1);
-}
-
-// The same, the message in parts.
-[[noreturn]] void fail(std::initializer_list<std::string_view> parts) {
-  std::string message;
-  for (std::string_view part : parts) message += part;
-  fail(message);
-}
+using tool_text::fail;
 
 // Whether `line`, after its indentation, begins with `word`.
 bool begins(const std::string& line, const std::string& word) {
