@@ -162,10 +162,6 @@ int main(int argc, char** argv) {
       << "std::span<const Code> code() { return kCode; }\n\n"
       << "}  // namespace observe::lesson\n";
 
-  std::FILE* f = std::fopen(output.c_str(), "w");
-  if (f == nullptr) fail("cannot write " + output);
-  const std::string text = out.str();
-  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
-    fail("cannot write " + output);
+  tool_text::write_file(output, out.str());
   return 0;
 }

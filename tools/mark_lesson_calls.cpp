@@ -441,12 +441,7 @@ int main(int argc, char** argv) {
       << "std::span<const Local> locals() { return " << (local_count > 0 ? "kLocals" : "{}")
       << "; }\nstd::span<const Field> fields() { return kFields; }\n\n"
       << "}  // namespace observe::lesson\n";
-  std::ofstream table_file(table);
-  table_file << cpp.str();
-  if (!table_file.flush()) fail("cannot write " + table);
-
-  std::ofstream file(output);
-  file << out.str();
-  if (!file.flush()) fail("cannot write " + output);
+  tool_text::write_file(table, cpp.str());
+  tool_text::write_file(output, out.str());
   return 0;
 }

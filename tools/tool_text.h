@@ -1,5 +1,5 @@
-// What the build's own tools share: failing with one line, running a program for its output, and
-// reading that output as lines and words.
+// What the build's own tools share: failing with one line, running a program for its output,
+// reading that output as lines and words, and writing what they make.
 #pragma once
 
 #include <cerrno>
@@ -43,6 +43,14 @@ inline std::string run(const std::string& command) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   if (pclose(pipe) != 0) fail(command + " failed");
   return out;
+}
+
+// Writes the file whole, or the tool fails.
+inline void write_file(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) fail("cannot write " + path);
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+    fail("cannot write " + path);
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {
