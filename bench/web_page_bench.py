@@ -19,6 +19,7 @@ from selenium.webdriver.chrome.service import Service
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
 import page_server  # noqa: E402
+import page_keys  # noqa: E402
 
 folder = sys.argv[1] if len(sys.argv) > 1 else 'build-web/page'
 loads = int(sys.argv[2]) if len(sys.argv) > 2 else 20
@@ -47,23 +48,6 @@ for name in PROGRAM + PAGE + ['cpoint-demo.html']:
 for label, names in [('the program (WebAssembly + JavaScript)', PROGRAM), ('everything', PROGRAM + PAGE)]:
     raw, packed = sizes(names)
     print(f'{label:<40} {raw:>9} {packed:>9}')
-
-# A key's cost: from its press until the program waits again with the page's work done.
-SESSION = """
-const [count, done] = [arguments[0], arguments[arguments.length - 1]];
-const keys = [{code: 'Digit3', typed: '3', modifiers: 0}, {code: 'KeyX', typed: 'x', modifiers: 0}];
-const costs = [];
-let pressed = 0, began = 0;
-const observer = new MutationObserver(() => {
-  costs.push(performance.now() - began);
-  if (pressed === count) { observer.disconnect(); done(costs); return; }
-  began = performance.now();
-  run.press(keys[pressed++ % 2]);
-});
-observer.observe(document.body, {attributes: true, attributeFilter: ['data-key-waits']});
-began = performance.now();
-run.press(keys[pressed++ % 2]);
-"""
 
 
 def first_screen_ms(browser, url, i):
@@ -103,7 +87,7 @@ try:
     browser.set_script_timeout(600)
     while not browser.execute_script('return document.body.dataset.keyWaits'):
         time.sleep(0.01)
-    costs = browser.execute_async_script(SESSION, SESSION_KEYS)
+    costs = browser.execute_async_script(page_keys.SESSION, SESSION_KEYS)
 finally:
     browser.quit()
     server.shutdown()

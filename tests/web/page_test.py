@@ -34,6 +34,7 @@ from selenium.webdriver.support.ui import Select
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import page_server  # noqa: E402
+import page_keys  # noqa: E402
 
 PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, NATIVE_PROGRAM, RECORDINGS = sys.argv[1:6]
 TEXT_SIZE, CANVAS_SIZE = (720, 400), (720, 480)
@@ -105,23 +106,6 @@ return {shown, own: [own.width, own.height], device: [screen.width, screen.heigh
         keysShown: document.getElementById('keys').getClientRects().length > 0};
 """
 
-# Every key pressed from the page, and the cost of each: from the press until the program waits
-# again with the page's work done; then what the page holds.
-LONG_SESSION = """
-const [count, done] = [arguments[0], arguments[arguments.length - 1]];
-const keys = [{code: 'Digit3', typed: '3', modifiers: 0}, {code: 'KeyX', typed: 'x', modifiers: 0}];
-const costs = [];
-let pressed = 0, began = 0;
-const observer = new MutationObserver(() => {
-  costs.push(performance.now() - began);
-  if (pressed === count) { observer.disconnect(); done(costs); return; }
-  began = performance.now();
-  run.press(keys[pressed++ % 2]);
-});
-observer.observe(document.body, {attributes: true, attributeFilter: ['data-key-waits']});
-began = performance.now();
-run.press(keys[pressed++ % 2]);
-"""
 
 # What the page holds: its file system's bytes, its elements, its JavaScript heap after a
 # collection is asked for separately.
@@ -930,7 +914,7 @@ class PageTest(unittest.TestCase):
         self.browser.set_script_timeout(300)
         holdings = []
         for keys in (500, 1500):
-            self.browser.execute_async_script(LONG_SESSION, keys)
+            self.browser.execute_async_script(page_keys.SESSION, keys)
             self.browser.execute_cdp_cmd('HeapProfiler.collectGarbage', {})
             held = self.browser.execute_script(HOLDINGS)
             held['heap'] = self.browser.execute_cdp_cmd('Runtime.getHeapUsage', {})['usedSize']
