@@ -31,8 +31,8 @@ SESSION_KEYS, COUNTED_KEYS = 2000, 100
 # What the page loads: the program, the page's own files and the driver file, each as the
 # server sends it (its gzip).
 PROGRAM = ['cpoint-demo.wasm', 'cpoint-demo.js']
-PAGE = ['index.html', 'page.css', 'words.js', 'pc.js', 'lesson_source.js', 'trace.js', 'teacher.js',
-        'lesson.js', 'page.js', 'EGAVGA.BGI']
+PAGE = ['index.html', 'page.css', 'words.js', 'words_ru.js', 'pc.js', 'lesson_source.js', 'trace.js',
+        'teacher.js', 'lesson.js', 'page.js', 'EGAVGA.BGI']
 
 
 def sizes(names):

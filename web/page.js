@@ -28,7 +28,8 @@ const showKeys = document.getElementById('show-keys');
 const savePicture = document.getElementById('save-picture');
 const languageButton = document.getElementById('language');
 
-let language = browserLanguage();
+// English until the browser's language is known to be another and its words are in.
+let language = 'en';
 let words = applyWords(language);
 // The trace's list and the lesson's view, once their scripts are there (after the first screen).
 let teacher = null;
@@ -64,6 +65,8 @@ function loadView() {
 }
 
 function makeView() {
+  // The other language's words, so that the language button answers at once.
+  for (const other of kLanguages) wordsLoaded(other).catch(() => {});
   teacher = new TeacherView({list: document.getElementById('trace')}, words);
   const part = id => document.getElementById(id);
   lesson = new LessonView({
@@ -353,6 +356,11 @@ document.addEventListener('fullscreenchange', () => {
 // --- The page's language.
 
 function setLanguage(chosen) {
+  if (!kWords[chosen]) {
+    wordsLoaded(chosen).then(() => setLanguage(chosen),
+                             e => { messages.textContent = String(e.message || e); });
+    return;
+  }
   language = chosen;
   words = applyWords(language);
   languageButton.lang = language === 'en' ? 'ru' : 'en';
@@ -460,7 +468,7 @@ function recordingAsked(address) {
 const asked = new URLSearchParams(location.search);
 if (['vga', 'ega', 'none'].includes(asked.get('adapter'))) adapterChoice.value = asked.get('adapter');
 if (asked.get('driver') === 'absent') driverChoice.checked = false;
-setLanguage(language);
+setLanguage(browserLanguage());
 if (!(asked.has('recording') && recordingAsked(asked.get('recording')))) {
   linked = linkAsked();
   start();

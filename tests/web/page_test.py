@@ -893,12 +893,16 @@ class PageTest(unittest.TestCase):
                 self.browser.execute_cdp_cmd('Network.setUserAgentOverride', {
                     'userAgent': self.user_agent(), 'acceptLanguage': accepted})
                 self.open()
-                self.assertEqual(self.browser.execute_script('return document.documentElement.lang'), language)
+                # Another language's words are fetched when the page finds it needs them.
+                self.wait_until(f'the page in {language}', lambda: self.browser.execute_script(
+                    'return document.documentElement.lang') == language)
                 self.assertEqual(self.browser.find_element('id', 'forms-title').text, title)
                 self.assertIn(gloss, self.browser.find_element('id', 'gloss').text)
         # In Russian now, the button goes back to English, the teacher's lines with it.
         self.press('3', 2)
         self.browser.find_element('id', 'language').click()
+        self.wait_until('the page in Russian', lambda: self.browser.execute_script(
+            'return document.documentElement.lang') == 'ru')
         self.assertEqual(self.browser.find_element('id', 'forms-title').text, 'Пять способов хранить точки')
         self.assertIn('getch() возвращает 51', self.browser.find_element('id', 'trace').text)
         self.browser.find_element('id', 'language').click()
