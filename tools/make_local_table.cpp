@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
   std::string frames, disassembly;  // read when a frame base asks for them
 
   // A function's code and its name may be in two entries: the definition of a function declared
-  // in a namespace or a class names its declaration (DW_AT_specification), which has the names.
+  // in a namespace or a class refers to its declaration, which has the names.
   std::map<std::string, const Entry*> by_key;
   for (const Entry& e : entries) by_key[e.key] = &e;
   auto named = [&](const Entry& e, const std::string& attribute) {
