@@ -24,11 +24,6 @@
 namespace platform {
 namespace {
 
-[[noreturn]] void refuse(const std::string& why) {
-  messages::report(why);
-  std::exit(2);
-}
-
 bool desktop_is_there() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -44,7 +39,8 @@ bool open_window(Machine::Hardware& hardware, bool asked) {
   std::unique_ptr<WindowSurface> window = WindowSurface::open(program_invocation_short_name, error);
   if (!window) {
     if (asked)
-      refuse("CPOINT_DISPLAY is window, but no window opens (" + messages::printable(error) + ")");
+      messages::refuse_to_start("CPOINT_DISPLAY is window, but no window opens (" +
+                                messages::printable(error) + ")");
     return false;
   }
   auto display = std::make_unique<MonitorDisplay>(std::move(window));
@@ -140,7 +136,7 @@ std::unique_ptr<Machine> boot_from_environment() {
   std::set_new_handler(no_memory_at_start);
   open_closed_standard_descriptors();
   SettingsResult read = read_settings([](const char* name) { return std::getenv(name); });
-  if (!read.error.empty()) refuse(read.error);
+  if (!read.error.empty()) messages::refuse_to_start(read.error);
   const Settings& settings = read.settings;
 
   // The C library's standard output, as the PC's: written at once to a terminal, through a
@@ -153,7 +149,8 @@ std::unique_ptr<Machine> boot_from_environment() {
   if (!settings.display || settings.display == DisplayKind::terminal) {
     terminal = Terminal::open();
     if (!terminal && settings.display == DisplayKind::terminal)
-      refuse("CPOINT_DISPLAY is terminal, but there is no terminal (/dev/tty does not open)");
+      messages::refuse_to_start(
+          "CPOINT_DISPLAY is terminal, but there is no terminal (/dev/tty does not open)");
   }
   TerminalTraits traits;
   if (terminal) {
@@ -161,7 +158,7 @@ std::unique_ptr<Machine> boot_from_environment() {
     const char* colorterm = std::getenv("COLORTERM");
     TerminfoEntry entry = read_terminfo(term);
     std::string why_not = why_terminal_cannot_show(term ? term : "", entry);
-    if (!why_not.empty()) refuse(why_not);
+    if (!why_not.empty()) messages::refuse_to_start(why_not);
     const std::string codeset = locale_codeset();
     TerminalEnvironment environment{
         .colorterm = colorterm ? colorterm : "",
@@ -177,7 +174,7 @@ std::unique_ptr<Machine> boot_from_environment() {
   if (settings.record_dir) {
     std::string error;
     hardware.recorder = Recorder::open(*settings.record_dir, error);
-    if (!hardware.recorder) refuse(error);
+    if (!hardware.recorder) messages::refuse_to_start(error);
   }
   if (terminal) {
     const int tty_fd = terminal->fd();

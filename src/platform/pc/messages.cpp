@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::messages {
@@ -16,6 +17,11 @@ void report(std::string_view text) {
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void refuse_to_start(std::string_view why) {
+  report(why);
+  std::exit(2);
 }
 
 void report_without_memory(std::string_view text) {

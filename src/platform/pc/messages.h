@@ -13,5 +13,8 @@ void report(std::string_view text);
 // The same without taking any memory, for when none is left: the program's name is shown with
 // every byte outside printable ASCII as \xHH, and shortened.
 void report_without_memory(std::string_view text);
+// A start the program refuses (a setting it does not understand, no terminal where one was asked
+// for): the line, then status 2, before anything is drawn or recorded.
+[[noreturn]] void refuse_to_start(std::string_view why);
 
 }  // namespace platform::messages

@@ -10,14 +10,6 @@
 #include "platform/web/web_surface.h"
 
 namespace platform {
-namespace {
-
-[[noreturn]] void refuse(const std::string& why) {
-  messages::report(why);
-  std::exit(2);
-}
-
-}  // namespace
 
 // The page's C library tells its handlers no status, so the page shows the status the program
 // ended with, whatever became of the recording (the page's own memory holds it).
@@ -33,10 +25,11 @@ void shut_down_at_exit_once() {
 
 std::unique_ptr<Machine> boot_from_environment() {
   SettingsResult read = read_settings([](const char* name) { return std::getenv(name); });
-  if (!read.error.empty()) refuse(read.error);
+  if (!read.error.empty()) messages::refuse_to_start(read.error);
   const Settings& settings = read.settings;
   if (settings.display)
-    refuse("CPOINT_DISPLAY is set, but a web page shows the PC on its own canvas alone");
+    messages::refuse_to_start(
+        "CPOINT_DISPLAY is set, but a web page shows the PC on its own canvas alone");
 
   // Standard output is the console: what printf writes shows at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -46,7 +39,7 @@ std::unique_ptr<Machine> boot_from_environment() {
   if (settings.record_dir) {
     std::string error;
     hardware.recorder = Recorder::open(*settings.record_dir, error);
-    if (!hardware.recorder) refuse(error);
+    if (!hardware.recorder) messages::refuse_to_start(error);
   }
   auto display = std::make_unique<MonitorDisplay>(std::make_unique<WebSurface>());
   hardware.keys = std::make_unique<MonitorKeySource>(*display);
