@@ -633,19 +633,19 @@ TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
   EXPECT_EQ(entry_value(entry, "Icon"), "cpoint-demo");
   EXPECT_TRUE(
       std::filesystem::exists(prefix.file("share/icons/hicolor/scalable/apps/cpoint-demo.svg")));
-  // The program's folder holds its driver, and the command names the installed program.
-  const std::string folder = entry_value(entry, "Path");
-  EXPECT_TRUE(std::filesystem::exists(folder + "/EGAVGA.BGI")) << folder;
+  // The command names the installed launcher, which asks for the window and finds the driver.
   const std::string exec = entry_value(entry, "Exec");
   const std::string program = prefix.file("bin/cpoint-demo");
-  ASSERT_EQ(exec, "env CPOINT_DISPLAY=window \"" + program + "\"");
+  ASSERT_EQ(exec, "\"" + program + "\" --window");
 
-  // Started as the desktop starts it: the command in the entry's folder, no terminal.
+  // Started as the desktop starts it: the command as the entry has it, in a folder without the
+  // driver, no terminal.
   test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  test::TempDir home;
   WindowedProgram run(
       x, WindowedProgram::Start{
-             .env = "CPOINT_DISPLAY=window", .program = "'" + program + "'", .folder = folder});
+             .env = "", .program = exec, .folder = home.path().string(), .driver_file = false});
   ASSERT_TRUE(run.started()) << run.err();
   run.key("3");
   ASSERT_TRUE(test::wait_until([&] { return run.keys_read() == 1; }));
