@@ -21,7 +21,7 @@ TEST(Install, TheInstalledProgramRunsFromAnyFolder) {
   test::ProcessResult installed = test::run_process(install);
   ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
   const fs::path launcher = prefix.path() / "bin/cpoint-demo";
-  EXPECT_TRUE(fs::exists(prefix.path() / "share/man/man1/cpoint-demo.1"));
+  EXPECT_TRUE(fs::exists(prefix.path() / "share/man/man1/cpoint-demo.1.gz"));
 
   test::TempDir elsewhere;  // the user's folder, which holds no driver
   fs::create_directory(elsewhere.path() / "links");
@@ -87,7 +87,7 @@ TEST(Install, TheManualDescribesTheTerminalTheWindowAndThePage) {
   test::ProcessOptions man;
   // No hyphenation and no justification, so that phrases read as written.
   man.argv = {"/usr/bin/man", "--warnings", "--nh",
-              "--nj",         "-l",         prefix.file("share/man/man1/cpoint-demo.1")};
+              "--nj",         "-l",         prefix.file("share/man/man1/cpoint-demo.1.gz")};
   man.env = {{"MANWIDTH", "100"}, {"LC_ALL", "C.UTF-8"}, {"MANPAGER", "cat"}};
   const test::ProcessResult shown = test::run_process(man);
   ASSERT_EQ(shown.exit_code, 0) << shown.err;
