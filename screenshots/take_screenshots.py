@@ -76,8 +76,9 @@ def terminal():
 
 
 def page():
-    """The page at 1600 x 860 CSS pixels (the PC's screen at its own size), one device pixel each; item 2 run from its keys; its
-    step 16 (the third pixel drawn, the point still on the heap) shown."""
+    """The page at 1600 x 860 CSS pixels (the PC's screen at its own size), one device pixel
+    each; item 2 run from its keys; its step 16 (the third pixel drawn, the point still on the
+    heap) shown."""
     sys.path.insert(0, os.path.join(TREE, 'tools'))
     import page_server
     from selenium import webdriver
@@ -124,8 +125,9 @@ def page():
         subprocess.run(['convert', whole, '-crop', f'130x130+{left:.0f}+{top:.0f}', '+repage',
                         '-filter', 'point', '-resize', '400%', points], check=True)
         view = f'{temp}/view.png'
+        view_top = memory[1] - 95
         subprocess.run(['convert', whole, '-crop',
-                        f'520x{source[3] - memory[1] + 95:.0f}+{memory[0]:.0f}+{memory[1] - 95:.0f}',
+                        f'520x{source[3] - view_top:.0f}+{memory[0]:.0f}+{view_top:.0f}',
                         '+repage', view], check=True)
         background = pixel(whole, 4, 4)
         subprocess.run(['convert', '-background', background, points, '-size', '16x1',
