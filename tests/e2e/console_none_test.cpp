@@ -1,6 +1,8 @@
 // The console without a terminal: keys from standard input, the recording, and the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "support/process.h"
@@ -62,10 +64,40 @@ TEST(ConsoleNone, KeysComeFromStandardInputAndEveryKeyWaitIsRecorded) {
 
 TEST(ConsoleNone, EndOfInputEndsWithStatusTwoAndOneLine) {
   test::TempDir dir;
-  test::ProcessResult r = run_probe(dir, "ab");
+  test::ProcessResult r = run_probe(dir, "ab", {{"CPOINT_DISPLAY", "none"}});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "console_probe: the keyboard's input has ended\n");
   EXPECT_LT(r.cpu_seconds, 1.0) << "it spun";
+}
+
+// Started with no terminal (ssh without -t) and nothing asked for, the PC says once, before the
+// first key, that it reads the keys from standard input, and why; asked for none, it says nothing.
+TEST(ConsoleNone, UnaskedItSaysOnceWhereTheKeysComeFrom) {
+  const std::string where = ": the keys are read from standard input, and nothing is shown\n";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string why;  // the line's start; none at all when empty
+  } cases[] = {
+      {"no_desktop", {}, "console_probe: no terminal and no desktop"},
+      {"a_desktop_that_does_not_answer",
+       {{"DISPLAY", ":4999"}},
+       "console_probe: no terminal, and no window opens ("},
+      {"asked_for_none", {{"CPOINT_DISPLAY", "none"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::ProcessResult r = run_probe(dir, "aq", c.env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "on standard output\n");
+    if (c.why.empty()) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_TRUE(r.err.starts_with(c.why) && r.err.ends_with(where)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 TEST(ConsoleNone, ASettingOutsideItsListIsRefusedBeforeAnythingIsDrawn) {

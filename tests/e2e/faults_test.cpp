@@ -209,6 +209,7 @@ TEST(Faults, StandardInputClosedAtTheMenuAndInsideADemonstration) {
     test::ProcessOptions options;
     options.argv = {kProgram};
     options.cwd = dir.path();
+    options.env = {{"CPOINT_DISPLAY", "none"}};
     options.input = keys;
     test::ProcessResult r = test::run_process(options);
     EXPECT_EQ(r.exit_code, 2);

@@ -21,7 +21,7 @@ TEST(Install, TheInstalledProgramRunsFromAnyFolder) {
   test::ProcessResult installed = test::run_process(install);
   ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
   const fs::path launcher = prefix.path() / "bin/cpoint-demo";
-  EXPECT_TRUE(fs::exists(prefix.path() / "share/man/man1/cpoint-demo.1"));
+  EXPECT_TRUE(fs::exists(prefix.path() / "share/man/man1/cpoint-demo.1.gz"));
 
   test::TempDir elsewhere;  // the user's folder, which holds no driver
   fs::create_directory(elsewhere.path() / "links");
@@ -87,7 +87,7 @@ TEST(Install, TheManualDescribesTheTerminalTheWindowAndThePage) {
   test::ProcessOptions man;
   // No hyphenation and no justification, so that phrases read as written.
   man.argv = {"/usr/bin/man", "--warnings", "--nh",
-              "--nj",         "-l",         prefix.file("share/man/man1/cpoint-demo.1")};
+              "--nj",         "-l",         prefix.file("share/man/man1/cpoint-demo.1.gz")};
   man.env = {{"MANWIDTH", "100"}, {"LC_ALL", "C.UTF-8"}, {"MANPAGER", "cat"}};
   const test::ProcessResult shown = test::run_process(man);
   ASSERT_EQ(shown.exit_code, 0) << shown.err;
@@ -112,6 +112,43 @@ TEST(Install, TheManualDescribesTheTerminalTheWindowAndThePage) {
        {"0 The program was left through item 6", "1 Graphics mode", "2 A setting",
         "the window was closed", "3 The program would", "128 + n"})
     EXPECT_NE(statuses.find(status), std::string::npos) << status << " in: " << statuses;
+  // Every way a start is refused with status 2.
+  for (const char* refused :
+       {"an argument it does not know", "already holds a recording", "trace.txt could not be made",
+        "there is no terminal", "cannot place its cursor", "prints on paper", "none opens",
+        "SDL2 not installed", "not memory enough", "end of file", "hung up"})
+    EXPECT_NE(statuses.find(refused), std::string::npos) << refused << " in: " << statuses;
+  // The recording, line by line: the PC's, and the lesson's storage with what is not a value.
+  const std::string recording = section(shown.out, "RECORDING");
+  for (const char* line : {"text cols rows",
+                           "graphics width height",
+                           "error code",
+                           "bkcolor colour",
+                           "pixel x y colour",
+                           "key code",
+                           "begin name, end name",
+                           "variable name type address size",
+                           "line file number",
+                           "holds name value",
+                           "holds name unset",
+                           "new bytes address",
+                           "cpoint address member arguments",
+                           "members address x y color",
+                           "unset for a member",
+                           "delete address",
+                           "mistake kind address",
+                           "leak",
+                           "double-delete",
+                           "wrong-delete",
+                           "deleted-object",
+                           "not-from-new",
+                           "unwatched cause"})
+    EXPECT_NE(recording.find(line), std::string::npos) << line;
+  EXPECT_NE(section(shown.out, "SEE ALSO").find("terminfo(5)"), std::string::npos);
+  EXPECT_NE(section(shown.out, "OPTIONS").find("--window"), std::string::npos);
+  // Its foot: the project's version and the day it was made.
+  EXPECT_NE(shown.out.find("cpoint-demo " CPOINT_VERSION " "), std::string::npos);
+  EXPECT_NE(shown.out.find(" " CPOINT_RELEASE_DATE " "), std::string::npos);
 }
 
 }  // namespace

@@ -633,19 +633,19 @@ TEST(Window, TheDesktopEntryStartsTheInstalledProgramInAWindow) {
   EXPECT_EQ(entry_value(entry, "Icon"), "cpoint-demo");
   EXPECT_TRUE(
       std::filesystem::exists(prefix.file("share/icons/hicolor/scalable/apps/cpoint-demo.svg")));
-  // The program's folder holds its driver, and the command names the installed program.
-  const std::string folder = entry_value(entry, "Path");
-  EXPECT_TRUE(std::filesystem::exists(folder + "/EGAVGA.BGI")) << folder;
+  // The command names the installed launcher, which asks for the window and finds the driver.
   const std::string exec = entry_value(entry, "Exec");
   const std::string program = prefix.file("bin/cpoint-demo");
-  ASSERT_EQ(exec, "env CPOINT_DISPLAY=window \"" + program + "\"");
+  ASSERT_EQ(exec, "\"" + program + "\" --window");
 
-  // Started as the desktop starts it: the command in the entry's folder, no terminal.
+  // Started as the desktop starts it: the command as the entry has it, in a folder without the
+  // driver, no terminal.
   test::XSession x(1024, 768);
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  test::TempDir home;
   WindowedProgram run(
       x, WindowedProgram::Start{
-             .env = "CPOINT_DISPLAY=window", .program = "'" + program + "'", .folder = folder});
+             .env = "", .program = exec, .folder = home.path().string(), .driver_file = false});
   ASSERT_TRUE(run.started()) << run.err();
   run.key("3");
   ASSERT_TRUE(test::wait_until([&] { return run.keys_read() == 1; }));
@@ -697,17 +697,34 @@ TEST(Window, OnlyAWindowRunLoadsSdl) {
 
 TEST(Window, OneThatCannotOpenIsAClearError) {
   test::TempDir dir;
-  for (const auto& env : std::vector<std::map<std::string, std::string>>{
-           {{"CPOINT_DISPLAY", "window"}}, {{"CPOINT_DISPLAY", "window"}, {"DISPLAY", ":4999"}}}) {
+  // Where the loader looks first, an SDL2 that is no library: as good as none installed.
+  std::filesystem::create_directory(dir.file("no-sdl"));
+  dir.write("no-sdl/libSDL2-2.0.so.0", "");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string said;  // within the line's parentheses
+  } cases[] = {
+      {"no_display", {{"CPOINT_DISPLAY", "window"}}, ""},
+      {"a_display_that_does_not_answer", {{"CPOINT_DISPLAY", "window"}, {"DISPLAY", ":4999"}}, ""},
+      {"no_sdl",
+       {{"CPOINT_DISPLAY", "window"},
+        {"DISPLAY", ":4999"},
+        {"LD_LIBRARY_PATH", dir.file("no-sdl")}},
+       "(SDL2 does not load (install the package libsdl2-2.0-0): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     test::ProcessOptions options;
     options.argv = {test::built_program("cpoint-demo")};
     options.cwd = dir.path();
-    options.env = env;
+    options.env = c.env;
     options.input = "6";
     test::ProcessResult r = test::run_process(options);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_TRUE(r.err.starts_with("cpoint-demo: CPOINT_DISPLAY is window, but no window opens ("))
         << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
   }

@@ -36,7 +36,9 @@ TEST(GraphFailure, ReportsTheLibrarysTextWaitsForAKeyAndEndsWithStatusOne) {
     test::ProcessOptions options;
     options.argv = {test::built_program("cpoint-demo")};
     options.cwd = dir.path();
-    options.env = {{"CPOINT_ADAPTER", c.adapter}, {"CPOINT_RECORD", dir.file("rec")}};
+    options.env = {{"CPOINT_DISPLAY", "none"},
+                   {"CPOINT_ADAPTER", c.adapter},
+                   {"CPOINT_RECORD", dir.file("rec")}};
     options.input = "3x6";
     test::ProcessResult r = test::run_process(options);
     EXPECT_EQ(r.exit_code, 1);

@@ -32,10 +32,10 @@ bool desktop_is_there() {
   return false;
 }
 
-// A window of its own, when one was asked for or the desktop is there; false when none opens.
-bool open_window(Machine::Hardware& hardware, bool asked) {
+// A window of its own, when one was asked for or the desktop is there; false when none opens,
+// and why in `error` where one was tried.
+bool open_window(Machine::Hardware& hardware, bool asked, std::string& error) {
   if (!asked && !desktop_is_there()) return false;
-  std::string error;
   std::unique_ptr<WindowSurface> window = WindowSurface::open(program_invocation_short_name, error);
   if (!window) {
     if (asked)
@@ -176,6 +176,7 @@ std::unique_ptr<Machine> boot_from_environment() {
     hardware.recorder = Recorder::open(*settings.record_dir, error);
     if (!hardware.recorder) messages::refuse_to_start(error);
   }
+  std::string window_error;
   if (terminal) {
     const int tty_fd = terminal->fd();
     hardware.keys =
@@ -190,12 +191,19 @@ std::unique_ptr<Machine> boot_from_environment() {
     hardware.reply_listener = display.get();
     hardware.display = std::move(display);
   } else if (settings.display != DisplayKind::none &&
-             open_window(hardware, settings.display == DisplayKind::window)) {
+             open_window(hardware, settings.display == DisplayKind::window, window_error)) {
     // The window's keys and screen are in place, and it is the console: what the program prints
     // is shown there, as on the PC's screen, wherever standard output was led (a desktop leads
     // it to a file of its own); a file or a pipe gets it too (console_stream.cpp).
     hardware.standard_output_on_screen = true;
   } else {
+    // Nothing shows the PC's screen. Where nobody asked for that (a start without a terminal,
+    // as ssh without -t gives), it is said once, rather than the program waiting in silence.
+    if (!settings.display)
+      messages::report((window_error.empty() ? std::string("no terminal and no desktop")
+                                             : "no terminal, and no window opens (" +
+                                                   messages::printable(window_error) + ")") +
+                       ": the keys are read from standard input, and nothing is shown");
     hardware.keys = std::make_unique<FdKeySource>(BorrowedFd(STDIN_FILENO));
   }
   return std::make_unique<Machine>(std::move(hardware));

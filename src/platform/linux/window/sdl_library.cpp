@@ -6,6 +6,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kSdlSoname = "libSDL2-2.0.so.0";
+// Where the library comes from, for the line that says it is missing.
+constexpr const char* kSdlPackage = "libsdl2-2.0-0";
 
 struct Loaded {
   SdlLibrary library;
@@ -16,7 +18,9 @@ Loaded load() {
   Loaded loaded;
   void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    loaded.error = std::string("SDL2 does not load: ") + dlerror();
+    // The advice first: a long path in the loader's words is shortened in the message.
+    loaded.error =
+        std::string("SDL2 does not load (install the package ") + kSdlPackage + "): " + dlerror();
     return loaded;
   }
 #define CPOINT_SDL_RESOLVE(name)                                                   \
