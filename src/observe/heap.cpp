@@ -1,107 +1,93 @@
-// The lesson's own heap: the build sends the lesson's calls of operator new and delete here (and
-// only the lesson's, as it does cpoint's members), so the PC's own blocks never pass this way.
-// Each stand-in calls the operator itself and writes what was made or given back; the blocks
-// that live are known to the reading of the lesson's storage, for its pointers to pointers.
+#include "observe/heap.h"
+
 #include <cstddef>
 #include <new>
-#include <type_traits>
 
-#include "observe/observe.h"
-#include "observe/storage.h"
+#include "observe/hooks.h"
 
-// The operators' symbols name std::size_t as "m", unsigned long, on x86-64 and on WebAssembly.
-static_assert(std::is_same_v<std::size_t, unsigned long>);
-#define STANDS_IN_FOR(symbol) __asm__("__wrap_" #symbol)
+namespace observe {
 
-using std::size_t;
-using nothrow = const std::nothrow_t&;
-
-extern "C" {
-void* for_new(size_t) STANDS_IN_FOR(_Znwm);
-void* for_new_array(size_t) STANDS_IN_FOR(_Znam);
-void* for_new_nothrow(size_t, nothrow) STANDS_IN_FOR(_ZnwmRKSt9nothrow_t);
-void* for_new_array_nothrow(size_t, nothrow) STANDS_IN_FOR(_ZnamRKSt9nothrow_t);
-void for_delete(void*) STANDS_IN_FOR(_ZdlPv);
-void for_delete_array(void*) STANDS_IN_FOR(_ZdaPv);
-void for_delete_sized(void*, size_t) STANDS_IN_FOR(_ZdlPvm);
-void for_delete_array_sized(void*, size_t) STANDS_IN_FOR(_ZdaPvm);
-void for_delete_nothrow(void*, nothrow) STANDS_IN_FOR(_ZdlPvRKSt9nothrow_t);
-void for_delete_array_nothrow(void*, nothrow) STANDS_IN_FOR(_ZdaPvRKSt9nothrow_t);
-}
-
-namespace {
-
-// What a recording is told is written out of the way of a call that records nothing.
-[[gnu::noinline, gnu::cold]] void write_made(platform::Recorder& recording, observe::CallSite site,
-                                             bool array, size_t bytes, void* block) {
-  observe::write_before(recording, site);
-  recording.created(array, bytes, block);
-  observe::block_made(recording, block, bytes);
-}
-
-[[gnu::noinline, gnu::cold]] void write_released(platform::Recorder& recording,
-                                                 observe::CallSite site, bool array, void* block) {
-  observe::write_before(recording, site);
-  recording.released(array, block);
-  observe::block_released(recording, block);
-}
-
-// A creation that failed is written too, with the null it gave; a new that throws made nothing
-// and writes nothing.
-void* made(observe::CallSite site, bool array, size_t bytes, void* block) {
-  if (platform::Recorder* recording = observe::recording())
-    write_made(*recording, site, array, bytes, block);
+void* LessonHeap::make(std::size_t bytes, std::uint32_t form) {
+  const bool array = (form & cpoint_lesson_array) != 0;
+  const bool nothrow = (form & cpoint_lesson_nothrow) != 0;
+  void* block = nullptr;
+  if (nothrow) {
+    block = array ? ::operator new[](bytes, std::nothrow) : ::operator new(bytes, std::nothrow);
+    if (block == nullptr) return nullptr;
+  } else {
+    block = array ? ::operator new[](bytes) : ::operator new(bytes);
+  }
+  // Kept track of, or not made at all: a block the heap did not know of could not be released.
+  try {
+    blocks_.emplace(block, Block{bytes, form & cpoint_lesson_array, false});
+    if (!running_.empty() && untracked_ == 0) running_.back().made.push_back(block);
+  } catch (const std::bad_alloc&) {
+    blocks_.erase(block);
+    give_back(block, Block{bytes, form & cpoint_lesson_array, false});
+    if (nothrow) return nullptr;
+    throw;
+  }
   return block;
 }
 
-// Written before the block goes back; a release of null gives nothing back and writes nothing.
-void releasing(observe::CallSite site, bool array, void* block) {
-  if (block == nullptr) return;
-  if (platform::Recorder* recording = observe::recording())
-    write_released(*recording, site, array, block);
+LessonHeap::Release LessonHeap::release(void* block, std::uint32_t form) {
+  auto it = blocks_.find(block);
+  if (it == blocks_.end()) return Release::not_from_new;
+  Block& b = it->second;
+  if (b.deleted) return Release::twice;
+  if (b.form != (form & cpoint_lesson_array)) return Release::wrong_form;
+  if (running_.empty() || untracked_ > 0) {
+    give_back(block, b);
+    blocks_.erase(it);
+    return Release::given_back;
+  }
+  try {
+    running_.back().held.push_back(block);
+  } catch (const std::bad_alloc&) {
+    give_back(block, b);  // no room to hold it: given back at once, as without the watching
+    blocks_.erase(it);
+    return Release::given_back;
+  }
+  b.deleted = true;
+  return Release::held;
 }
 
-}  // namespace
-
-void* for_new(size_t n) { return made(OBSERVE_CALL_SITE(), false, n, ::operator new(n)); }
-void* for_new_array(size_t n) { return made(OBSERVE_CALL_SITE(), true, n, ::operator new[](n)); }
-void* for_new_nothrow(size_t n, nothrow t) {
-  return made(OBSERVE_CALL_SITE(), false, n, ::operator new(n, t));
-}
-void* for_new_array_nothrow(size_t n, nothrow t) {
-  return made(OBSERVE_CALL_SITE(), true, n, ::operator new[](n, t));
+void LessonHeap::demonstration_begins() {
+  try {
+    running_.emplace_back();
+  } catch (const std::bad_alloc&) {
+    ++untracked_;  // its deletes are given back at once
+  }
 }
 
-void for_delete(void* p) {
-  releasing(OBSERVE_CALL_SITE(), false, p);
-  ::operator delete(p);
+bool LessonHeap::deleted(const void* address) const {
+  // Only a block held back is deleted and still known: they are few, those of the
+  // demonstrations running.
+  const auto* at = static_cast<const std::byte*>(address);
+  for (const Demonstration& d : running_) {
+    for (void* block : d.held) {
+      auto it = blocks_.find(block);
+      const auto* begin = static_cast<const std::byte*>(block);
+      if (it != blocks_.end() && at >= begin && at < begin + it->second.bytes) return true;
+    }
+  }
+  return false;
 }
-void for_delete_array(void* p) {
-  releasing(OBSERVE_CALL_SITE(), true, p);
-  ::operator delete[](p);
+
+void LessonHeap::give_back(void* block, const Block& b) {
+  if (b.form != 0) {
+    ::operator delete[](block);
+  } else {
+    ::operator delete(block);
+  }
 }
-// A compiler that never sizes a release (clang, unless asked) has no sized operators to call.
-void for_delete_sized(void* p, [[maybe_unused]] size_t n) {
-  releasing(OBSERVE_CALL_SITE(), false, p);
-#if defined(__cpp_sized_deallocation)
-  ::operator delete(p, n);
-#else
-  ::operator delete(p);
-#endif
+
+LessonHeap& lesson_heap() {
+  // Never destroyed, and made without the heap: a lesson's static object may give its block back
+  // after the program's own statics have gone.
+  alignas(LessonHeap) static std::byte storage[sizeof(LessonHeap)];
+  static LessonHeap* heap = new (storage) LessonHeap();
+  return *heap;
 }
-void for_delete_array_sized(void* p, [[maybe_unused]] size_t n) {
-  releasing(OBSERVE_CALL_SITE(), true, p);
-#if defined(__cpp_sized_deallocation)
-  ::operator delete[](p, n);
-#else
-  ::operator delete[](p);
-#endif
-}
-void for_delete_nothrow(void* p, nothrow t) {
-  releasing(OBSERVE_CALL_SITE(), false, p);
-  ::operator delete(p, t);
-}
-void for_delete_array_nothrow(void* p, nothrow t) {
-  releasing(OBSERVE_CALL_SITE(), true, p);
-  ::operator delete[](p, t);
-}
+
+}  // namespace observe

@@ -1,0 +1,107 @@
+# Makes the watched lesson, at build time: `cmake -DSETTINGS=FILE -P watch_lesson.cmake`, where
+# FILE (written by cpoint_watched_lesson) sets the variables below.
+#
+# The lesson's file and the class's are compiled to LLVM bitcode by clang, marked by
+# tools/watch_lesson, and compiled on to objects. Where any of that cannot be done on this
+# machine (no clang, no LLVM, a compiler or a tool that fails on it), the program is built
+# without the watching: the lesson's and the class's objects as the program's own compiler made
+# them, and a table that says why; one line says so. Only the lesson's own fault stops the build:
+# a file that does not compile (its compiler's message comes from the program's own build of it)
+# or a demonstration it names and does not define.
+#
+#   CLANG            the compiler that makes the bitcode ("" where there is none)
+#   TOOL             tools/watch_lesson ("" where it could not be built)
+#   NOT_WATCHED      why, where the configuration already knows it cannot watch ("" else)
+#   FLAGS            the compiler's flags for both (include folders, standard, target)
+#   OBJECT_FLAGS     the flags that make the marked bitcode an object
+#   LESSON_OPTIMISATION, CLASS_OPTIMISATION   each one's optimisation
+#   LESSON, CLASS    the lesson's source file and the class's (cpoint.cpp)
+#   LESSON_FILES     the files whose functions are the lesson's (the lesson, the class, its header)
+#   DEMONSTRATIONS   the demonstrations, as the tool's options name them
+#   PLAIN_LESSON, PLAIN_CLASS   the two objects as the program's compiler made them
+#   UNWATCHED_TABLE  the table's template for a program without the watching
+#   OUT              the folder of the results: lesson.o, class.o, table.cpp
+include(${SETTINGS})
+
+function(unwatched cause)
+  message(STATUS "cpoint-demo: the lesson is not watched (${cause}); it is built without it")
+  configure_file(${PLAIN_LESSON} ${OUT}/lesson.o COPYONLY)
+  configure_file(${PLAIN_CLASS} ${OUT}/class.o COPYONLY)
+  # The cause goes into a C++ string: kept to one line of plain text.
+  string(REGEX REPLACE "[^ -~]" " " CAUSE "${cause}")
+  string(REPLACE "\\" "\\\\" CAUSE "${CAUSE}")
+  string(REPLACE "\"" "\\\"" CAUSE "${CAUSE}")
+  configure_file(${UNWATCHED_TABLE} ${OUT}/table.cpp @ONLY)
+endfunction()
+
+# The first line of what a program said, for a cause.
+function(first_line text out)
+  string(REGEX REPLACE "\n.*" "" line "${text}")
+  string(STRIP "${line}" line)
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+# Compiles SOURCE to bitcode, marks it and makes OUT/BASE.o of it; true in `ok`, else the cause
+# in `cause`.
+function(mark source name base optimisation options ok cause)
+  execute_process(COMMAND ${CLANG} ${FLAGS} ${optimisation} -c -emit-llvm ${source}
+                          -o ${OUT}/${base}.bc
+    RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    first_line("${said}" line)
+    set(${cause} "${CLANG} could not compile ${name}: ${line}" PARENT_SCOPE)
+    set(${ok} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  set(files "")
+  foreach(file IN LISTS LESSON_FILES)
+    list(APPEND files --lesson-file ${file})
+  endforeach()
+  execute_process(COMMAND ${TOOL} --input ${OUT}/${base}.bc --output ${OUT}/${base}_watched.bc
+                          ${files} ${options}
+    RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
+  if(status EQUAL 2)
+    message(FATAL_ERROR "${said}")
+  elseif(NOT status EQUAL 0)
+    first_line("${said}" line)
+    set(${cause} "${line}" PARENT_SCOPE)
+    set(${ok} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${CLANG} ${OBJECT_FLAGS} ${optimisation} -c ${OUT}/${base}_watched.bc
+                          -o ${OUT}/${base}.o
+    RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    first_line("${said}" line)
+    set(${cause} "${CLANG} could not compile the marked ${name}: ${line}" PARENT_SCOPE)
+    set(${ok} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  set(${ok} TRUE PARENT_SCOPE)
+endfunction()
+
+file(MAKE_DIRECTORY ${OUT})
+if(NOT NOT_WATCHED STREQUAL "")
+  unwatched("${NOT_WATCHED}")
+  return()
+endif()
+if(NOT EXISTS ${TOOL})
+  unwatched("the tool that marks it could not be built: LLVM's libraries for programs were not found; install llvm-dev")
+  return()
+endif()
+
+get_filename_component(lesson_name ${LESSON} NAME)
+mark(${LESSON} ${lesson_name} marked_lesson "${LESSON_OPTIMISATION}"
+  "--table;${OUT}/marked_table.cpp;--source-name;${lesson_name};${DEMONSTRATIONS}"
+  ok cause)
+if(ok)
+  get_filename_component(class_name ${CLASS} NAME)
+  mark(${CLASS} ${class_name} marked_class "${CLASS_OPTIMISATION}" "" ok cause)
+endif()
+if(NOT ok)
+  unwatched("${cause}")
+  return()
+endif()
+configure_file(${OUT}/marked_lesson.o ${OUT}/lesson.o COPYONLY)
+configure_file(${OUT}/marked_class.o ${OUT}/class.o COPYONLY)
+configure_file(${OUT}/marked_table.cpp ${OUT}/table.cpp COPYONLY)
