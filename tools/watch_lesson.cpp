@@ -263,6 +263,8 @@ struct HeapOperator {
   std::uint32_t form;  // cpoint_lesson_array, cpoint_lesson_nothrow
 };
 constexpr std::uint32_t kArray = 1, kNothrow = 2;
+// A step outside the demonstrations (observe/hooks.h's cpoint_lesson_elsewhere).
+constexpr std::uint32_t kElsewhere = 0xFFFFFFFF;
 // As many arguments of a member call as the recording writes (observe::lesson::kArgumentsWritten).
 constexpr unsigned kArgumentsWritten = 4;
 const HeapOperator kHeapOperators[] = {
@@ -335,7 +337,8 @@ class Marker {
     local_ = hook("cpoint_lesson_local", void_, {i32_, i32_, pointer_},
                   "void cpoint_lesson_local(std::uint32_t, std::uint32_t, const void*)");
     end_ = hook("cpoint_lesson_end", void_, {i32_}, "void cpoint_lesson_end(std::uint32_t)");
-    step_ = hook("cpoint_lesson_step", void_, {i32_}, "void cpoint_lesson_step(std::uint32_t)");
+    step_ = hook("cpoint_lesson_step", void_, {i32_, i32_},
+                 "void cpoint_lesson_step(std::uint32_t, std::uint32_t)");
     wrote_ = hook("cpoint_lesson_wrote", void_, {pointer_, size_},
                   "void cpoint_lesson_wrote(const void*, " + size_t_name + ")");
     member_call_ =
@@ -455,10 +458,15 @@ class Marker {
         exits.push_back(&instruction);
     }
     for (Instruction* write : writes) mark_write(write);
+    if (demonstration >= 0) mark_start(function, static_cast<std::uint32_t>(demonstration));
+    // Every call of a demonstration has its line; elsewhere the calls the recording writes.
+    const auto from = demonstration >= 0 ? static_cast<std::uint32_t>(demonstration) : kElsewhere;
+    for (Instruction* call : calls)
+      if (demonstration >= 0 || is_watched_call(*cast<CallBase>(call)))
+        while_recording(
+            call,
+            {{step_, {ConstantInt::get(i32_, lesson_line(*call)), ConstantInt::get(i32_, from)}}});
     if (demonstration >= 0) {
-      mark_start(function, static_cast<std::uint32_t>(demonstration));
-      for (Instruction* call : calls)
-        while_recording(call, {{step_, {ConstantInt::get(i32_, lesson_line(*call))}}});
       for (Instruction* exit : exits) {
         IRBuilder<> b(exit);
         b.CreateCall(end_.callee, {ConstantInt::get(i32_, demonstration)});
@@ -521,6 +529,14 @@ class Marker {
                          as_pointer(b, place)}});
     }
     if (!places.empty()) while_recording(first, places);
+  }
+
+  // A call the recording writes: of a member of the watched class, or of the heap.
+  bool is_watched_call(const CallBase& call) const {
+    const Function* callee = call.getCalledFunction();
+    if (callee == nullptr) return false;
+    if (heap_operator(callee) != nullptr) return true;
+    return demangle(callee->getName().str(), options_.class_name).member_of_class;
   }
 
   void mark_call(CallBase* call) {

@@ -24,6 +24,7 @@ extern "C" {
 void cpoint_lesson_begin(std::uint32_t demonstration) {
   observe::lesson_heap().demonstration_begins();
   observe::while_watching([&](observe::Watching& w) {
+    w.running.push_back(demonstration);
     w.trace.begin(observe::lesson::demonstrations()[demonstration].name);
     w.storage.demonstration_begins();
   });
@@ -50,14 +51,19 @@ void cpoint_lesson_end(std::uint32_t demonstration) {
       });
   observe::while_watching([&](observe::Watching& w) {
     w.storage.demonstration_ends();
+    if (!w.running.empty()) w.running.pop_back();
     w.trace.end(observe::lesson::demonstrations()[demonstration].name);
   });
 }
 
-void cpoint_lesson_step(std::uint32_t line) {
+void cpoint_lesson_step(std::uint32_t line, std::uint32_t demonstration) {
   observe::while_watching([&](observe::Watching& w) {
-    w.trace.line(line);
-    w.storage.read(w.trace);
+    if (w.running.empty()) {
+      w.trace.line(line);  // outside any demonstration there is no storage of its to read
+    } else if (demonstration == w.running.back()) {
+      w.trace.line(line);
+      w.storage.read(w.trace);
+    }
   });
 }
 

@@ -23,8 +23,12 @@ void cpoint_lesson_local(std::uint32_t demonstration, std::uint32_t local, const
 void cpoint_lesson_end(std::uint32_t demonstration);
 
 // Before each call a demonstration makes (a member, the heap, the PC's own, another function of
-// the lesson): its line of the lesson's source, 0 where the compiler gave it none.
-void cpoint_lesson_step(std::uint32_t line);
+// the lesson), with its line of the lesson's source (0 where the compiler gave it none) and the
+// demonstration's number; before each call of a member or of the heap in the lesson's other
+// functions, with cpoint_lesson_elsewhere. While a demonstration runs, only its own calls' lines
+// count: what the functions it calls do is part of its line.
+constexpr std::uint32_t cpoint_lesson_elsewhere = 0xFFFFFFFF;
+void cpoint_lesson_step(std::uint32_t line, std::uint32_t demonstration);
 
 // The lesson's code wrote `bytes` bytes at `at`.
 void cpoint_lesson_wrote(const void* at, std::size_t bytes);

@@ -4,6 +4,7 @@
 // changes nothing of what the program does.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "observe/lesson_trace.h"
@@ -22,6 +23,7 @@ struct Watching {
     std::vector<Value> members_before;
   };
   std::vector<Call> calls;
+  std::vector<std::uint32_t> running;  // the demonstrations running, the last inmost
 };
 
 // The watching of the recording under way; nullptr when nothing is recorded, or the recording

@@ -96,9 +96,7 @@ void Storage::block_deleted(const void* /*block*/) {
   // a pointer leads to there is still read.
 }
 
-void Storage::block_gone(const void* block) {
-  regions_.erase(address_of(block));
-}
+void Storage::block_gone(const void* block) { regions_.erase(address_of(block)); }
 
 Value Storage::value_at(const Region& region, std::size_t offset, std::size_t bytes,
                         bool is_signed) const {

@@ -61,7 +61,7 @@ class Storage {
   void read_block(LessonTrace& trace, Region& block);
 
   std::map<std::uintptr_t, Region> regions_;  // by the address where each starts
-  std::vector<std::vector<Placed>> frames_;     // the demonstrations running, the last inmost
+  std::vector<std::vector<Placed>> frames_;   // the demonstrations running, the last inmost
 };
 
 }  // namespace observe

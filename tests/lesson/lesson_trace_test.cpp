@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,12 +27,13 @@ std::vector<std::string> source_lines(const char* path) {
   return lines;
 }
 
-// A point as its calls make it, and whether a call changed it.
+// A point as its calls make it, and whether a call changed it: a member nothing has set is unset.
 struct Point {
-  int x = 0, y = 0, color = 0;
+  std::optional<int> x, y, color;
   bool operator==(const Point&) const = default;
   std::string members() const {
-    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(color);
+    auto shown = [](std::optional<int> v) { return v ? std::to_string(*v) : "unset"; };
+    return shown(x) + " " + shown(y) + " " + shown(color);
   }
 };
 
@@ -39,7 +41,7 @@ struct Point {
 void apply(Point& p, const std::vector<std::string>& w) {
   if (w[2] == "cpoint") {
     p = {};
-    if (w.size() >= 5) p = {std::stoi(w[3]), std::stoi(w[4]), 0};
+    if (w.size() >= 5) p = {std::stoi(w[3]), std::stoi(w[4]), std::nullopt};
     if (w.size() == 6) p.color = std::stoi(w[5]);
   }
   if (w[2] == "setxy") p = {std::stoi(w[3]), std::stoi(w[4]), p.color};
@@ -171,9 +173,7 @@ TEST_F(LessonTrace, EveryPixelIsDrawnByThePointThatHoldsIt) {
       const Point* drawing = nullptr;
       if (e.kind() == "pixel") {
         ASSERT_NE(drawn, nullptr) << "a pixel without its draw";
-        EXPECT_EQ(w[1] + " " + w[2] + " " + w[3], std::to_string(drawn->x) + " " +
-                                                      std::to_string(drawn->y) + " " +
-                                                      std::to_string(drawn->color));
+        EXPECT_EQ(w[1] + " " + w[2] + " " + w[3], drawn->members());
         ++pixels;
       } else if (e.kind() == "delete") {
         points.erase(e.address());
@@ -186,10 +186,11 @@ TEST_F(LessonTrace, EveryPixelIsDrawnByThePointThatHoldsIt) {
         ASSERT_NE(it, points.end()) << "a member of no living point: " << w[2];
         Point& p = it->second;
         apply(p, w);
-        const std::map<std::string, int> held = {
+        const std::map<std::string, std::optional<int>> held = {
             {"getx", p.x}, {"gety", p.y}, {"getcolor", p.color}};
         if (auto getter = held.find(w[2]); getter != held.end()) {
-          EXPECT_EQ(w[4], std::to_string(getter->second)) << w[2];
+          ASSERT_TRUE(getter->second.has_value()) << w[2] << " of a member nothing has set";
+          EXPECT_EQ(w[4], std::to_string(*getter->second)) << w[2];
         }
         if (w[2] == "draw") drawing = &p;
       }

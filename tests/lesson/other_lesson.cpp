@@ -16,6 +16,7 @@ struct pair_of_points {
 void razom() {
   cpoint* row = new cpoint[3];
   row[2].setxy(7, 9);
+  row[2].setcolor(1);
   row[2].swapxy();
   row[2].draw();
   const cpoint* seen = &row[2];
