@@ -35,21 +35,22 @@ LessonHeap::Release LessonHeap::release(void* block, std::uint32_t form) {
   if (it == blocks_.end()) return Release::not_from_new;
   Block& b = it->second;
   if (b.deleted) return Release::twice;
-  if (b.form != (form & cpoint_lesson_array)) return Release::wrong_form;
+  // A release in the wrong form releases the block all the same, in its own form.
+  const bool wrong_form = b.form != (form & cpoint_lesson_array);
   if (running_.empty() || untracked_ > 0) {
     give_back(block, b);
     blocks_.erase(it);
-    return Release::given_back;
+    return wrong_form ? Release::wrong_form_given_back : Release::given_back;
   }
   try {
     running_.back().held.push_back(block);
   } catch (const std::bad_alloc&) {
     give_back(block, b);  // no room to hold it: given back at once, as without the watching
     blocks_.erase(it);
-    return Release::given_back;
+    return wrong_form ? Release::wrong_form_given_back : Release::given_back;
   }
   b.deleted = true;
-  return Release::held;
+  return wrong_form ? Release::wrong_form_held : Release::held;
 }
 
 void LessonHeap::demonstration_begins() {

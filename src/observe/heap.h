@@ -23,9 +23,15 @@ class LessonHeap {
   // rather than throwing); nullptr or std::bad_alloc as operator new itself.
   void* make(std::size_t bytes, std::uint32_t form);
 
-  enum class Release : std::uint8_t { given_back, held, twice, wrong_form, not_from_new };
-  // A release the lesson asks for; anything but given_back or held is a mistake, and nothing is
-  // done with the block.
+  enum class Release : std::uint8_t {
+    given_back,
+    held,
+    wrong_form_given_back,  // released in the wrong form: given back (or held) in its own
+    wrong_form_held,
+    twice,         // nothing done
+    not_from_new,  // nothing done
+  };
+  // A release the lesson asks for.
   Release release(void* block, std::uint32_t form);
 
   // A demonstration starts and ends: at its end the blocks it deleted are given back for real.

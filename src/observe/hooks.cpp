@@ -121,19 +121,23 @@ void cpoint_lesson_delete(void* block, std::uint32_t form) {
   const observe::LessonHeap::Release released = observe::lesson_heap().release(block, form);
   observe::while_watching([&](observe::Watching& w) {
     using Release = observe::LessonHeap::Release;
+    const bool array = (form & cpoint_lesson_array) != 0;
     switch (released) {
       case Release::given_back:
-        w.trace.released((form & cpoint_lesson_array) != 0, block);
+      case Release::wrong_form_given_back:
+        w.trace.released(array, block);
         w.storage.block_gone(block);
         break;
       case Release::held:
-        w.trace.released((form & cpoint_lesson_array) != 0, block);
+      case Release::wrong_form_held:
+        w.trace.released(array, block);
         w.storage.block_deleted(block);
         break;
       case Release::twice: w.trace.mistake("double-delete", block); break;
-      case Release::wrong_form: w.trace.mistake("wrong-delete", block); break;
       case Release::not_from_new: w.trace.mistake("not-from-new", block); break;
     }
+    if (released == Release::wrong_form_given_back || released == Release::wrong_form_held)
+      w.trace.mistake("wrong-delete", block);
   });
 }
 

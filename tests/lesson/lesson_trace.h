@@ -19,10 +19,17 @@ inline std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// The words again as the line they were.
+inline std::string joined(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+  return line;
+}
+
 inline bool is_lesson_line(const std::string& line) {
-  static const std::set<std::string> kinds = {"begin",    "end",    "line",     "new",
-                                              "new[]",    "delete", "delete[]", "cpoint",
-                                              "variable", "holds",  "members"};
+  static const std::set<std::string> kinds = {
+      "begin",  "end",      "line",  "new",     "new[]",   "delete",   "delete[]",
+      "cpoint", "variable", "holds", "members", "mistake", "unwatched"};
   return kinds.count(line.substr(0, line.find(' '))) != 0;
 }
 
