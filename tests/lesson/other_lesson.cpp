@@ -31,14 +31,13 @@ void para() {
   two.near.draw();
 }
 
-int main() {
+// What the program's main runs, after it has cleared the screen.
+void menu() {
   std::int16_t driver = 0, mode = 0;
-  clrscr();
   initgraph(&driver, &mode, "");
   para();
   razom();
   cpoint last(30, 40, 2);
   last.draw();
   closegraph();
-  return 0;
 }

@@ -128,7 +128,7 @@ TEST(OtherLesson, GetsATraceOfItsOwn) {
       "line other_lesson.cpp @delete[] row;",
       "delete[] {B}",
       "end razom",
-      // A point of main's own, outside any demonstration: its members, and no locals.
+      // A point of menu's own, outside any demonstration: its members, and no locals.
       "line other_lesson.cpp @cpoint last(",
       "cpoint {C} cpoint 30 40 2",
       "members {C} 30 40 2",
