@@ -13,7 +13,8 @@
 // is bracketed by cpoint_lesson_member_call and _returned, and every call of operator new or
 // delete goes to the lesson's own heap. In each demonstration (a function `void NAME()` of the
 // lesson) the start is marked, with the places of its locals, every call is preceded by
-// cpoint_lesson_step with its line, and every way out by cpoint_lesson_end.
+// cpoint_lesson_step with its line, and every way out by cpoint_lesson_end. The class itself is
+// compiled as the rest of the program is: what its members write is seen in their objects.
 //
 // Exit status 2, and one line: the lesson names a demonstration it does not define (the build
 // stops). Status 1: the code cannot be watched (the build goes on without the watching, saying
@@ -386,8 +387,10 @@ class Marker {
     for (const DIType* type : finder.types()) {
       const auto* composite = dyn_cast<DICompositeType>(type);
       if (composite != nullptr && composite->getName() == options_.class_name &&
-          !composite->isForwardDecl())
+          !composite->isForwardDecl()) {
         types_.read(composite);
+        class_bytes_ = composite->getSizeInBits() / 8;
+      }
     }
   }
 
@@ -404,14 +407,13 @@ class Marker {
       Function* found = nullptr;
       for (Function& function : module_) {
         const DISubprogram* sp = function.getSubprogram();
-        if (is_lesson_function(function) && sp != nullptr && sp->getName() == name &&
-            function.arg_empty() && function.getReturnType()->isVoidTy())
+        if (is_lesson_function(function) && sp != nullptr && sp->getName() == name)
           found = &function;
       }
       if (found == nullptr && !must_be_defined) continue;
       if (found == nullptr)
         lesson_fault(options_.source_name + " defines no demonstration " + name +
-                     " (a function void " + std::string(name).append("())"));
+                     " (a function of that name)");
       demonstration_numbers_[found] = static_cast<std::uint32_t>(demonstrations_.size());
       demonstrations_.push_back({name, {}});
     }
@@ -647,6 +649,7 @@ class Marker {
   std::vector<DemonstrationEntry> demonstrations_;
   std::vector<MemberCall> calls_;
   TypeReader types_;
+  std::uint64_t class_bytes_ = 0;
 };
 
 }  // namespace
@@ -704,6 +707,7 @@ std::string Marker::table() const {
       << "std::span<const Demonstration> demonstrations() { return "
       << (demonstrations_.empty() ? "{}" : "kDemonstrations") << "; }\n"
       << "std::span<const Field> fields() { return kFields; }\n"
+      << "std::size_t class_bytes() { return " << class_bytes_ << "; }\n"
       << "std::span<const MemberCall> member_calls() { return "
       << (calls_.empty() ? "{}" : "kCalls") << "; }\n\n"
       << "}  // namespace observe::lesson\n\n"

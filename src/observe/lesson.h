@@ -5,6 +5,7 @@
 // could not watch the lesson writes why instead, and nothing calls the observation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -45,6 +46,7 @@ struct Field {
   bool is_signed;
 };
 std::span<const Field> fields();  // in the order the class declares them
+std::size_t class_bytes();        // of one object
 
 // How an argument of a member call is written: as a number, an address, or "?".
 enum class Argument : std::uint8_t { signed_number, unsigned_number, address, other };

@@ -4,6 +4,7 @@
 // changes nothing of what the program does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +18,11 @@ struct Watching {
   explicit Watching(platform::Recorder& recorder) : trace(recorder) {}
   LessonTrace trace;
   Storage storage;
-  // The member calls under way: the object, and its members as they were before the call.
+  // The member calls under way: the object, and its bytes and members as they were before the
+  // call.
   struct Call {
     const void* object;
+    std::vector<std::byte> bytes_before;
     std::vector<Value> members_before;
   };
   std::vector<Call> calls;

@@ -5,6 +5,7 @@
 #include "observe/storage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace observe {
 namespace {
@@ -12,6 +13,10 @@ namespace {
 // A heap array of pointers is read as far as this many of them: a lesson's million-element
 // array would otherwise fill the trace at every event.
 constexpr std::size_t kBlockElementsRead = 1024;
+
+// What fresh storage holds until something writes it: a value no lesson is likely to write
+// (-23131 as a 16-bit number, an address no program has).
+constexpr std::byte kFresh{0xA5};
 
 // A value of `bytes` bytes (at most eight) at `at`, as the running program holds it: the PC and
 // the web page are both little-endian. A local may be read after its scope ended (as its
@@ -45,6 +50,7 @@ void Storage::place(LessonTrace& trace, const lesson::Local& local, const void* 
   const auto* start = static_cast<const std::byte*>(address);
   Region& region = regions_[address_of(start)];
   region = Region{start, local.bytes, std::vector<bool>(local.bytes), false, {}, false};
+  std::memset(const_cast<std::byte*>(start), std::to_integer<int>(kFresh), local.bytes);
   frames_.back().push_back({&local, &region});
 }
 
@@ -89,6 +95,7 @@ void Storage::block_made(const void* block, std::size_t bytes) {
   if (block == nullptr) return;
   const auto* start = static_cast<const std::byte*>(block);
   regions_[address_of(start)] = Region{start, bytes, std::vector<bool>(bytes), true, {}, false};
+  std::memset(const_cast<std::byte*>(start), std::to_integer<int>(kFresh), bytes);
 }
 
 void Storage::block_deleted(const void* /*block*/) {
@@ -153,6 +160,22 @@ void Storage::read_block(LessonTrace& trace, Region& block) {
     }
   }
   block.ever_read = true;
+}
+
+std::vector<std::byte> Storage::bytes_of(const void* object) {
+  std::vector<std::byte> bytes(lesson::class_bytes());
+  if (!bytes.empty()) std::memcpy(bytes.data(), object, bytes.size());
+  return bytes;
+}
+
+void Storage::member_wrote(const void* object, const std::vector<std::byte>& before) {
+  const auto* at = static_cast<const std::byte*>(object);
+  Region* region = region_holding(at);
+  if (region == nullptr) return;
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    const std::size_t offset = static_cast<std::size_t>(at - region->start) + k;
+    if (offset < region->bytes && at[k] != before[k]) region->written[offset] = true;
+  }
 }
 
 std::vector<Value> Storage::members_of(const void* object) const {

@@ -1,8 +1,11 @@
 // What the lesson's storage holds, read from the running program's memory as a debugger reads it,
 // with the places, sizes and types from the lesson's own debugging information: the locals of the
 // demonstrations running, the lesson's blocks on the heap (the arrays of pointers a pointer to
-// pointers leads to among them), and which of their bytes the lesson's code has written since
-// their storage began, so that what nothing wrote is told apart from any value.
+// pointers leads to among them), and which of their bytes have been written since their storage
+// began, so that what nothing wrote is told apart from any value. The lesson's own writes are
+// told (its code is marked); what a member of the class writes into its object is seen in the
+// object's bytes, which hold a fill of their own until then, as a debugging heap's do (the
+// lesson never reads what nothing wrote, so the fill changes nothing it does).
 #pragma once
 
 #include <cstddef>
@@ -38,6 +41,10 @@ class Storage {
 
   // An object's data members as its memory holds them, each unset where nothing wrote it.
   std::vector<Value> members_of(const void* object) const;
+  // The object's bytes, before a member is called on it; after it, the bytes it changed are
+  // written.
+  static std::vector<std::byte> bytes_of(const void* object);
+  void member_wrote(const void* object, const std::vector<std::byte>& before);
 
  private:
   // A stretch of the lesson's storage: a local, or a block on the heap.

@@ -1,32 +1,30 @@
 # Makes the watched lesson, at build time: `cmake -DSETTINGS=FILE -P watch_lesson.cmake`, where
 # FILE (written by cpoint_watched_lesson) sets the variables below.
 #
-# The lesson's file and the class's are compiled to LLVM bitcode by clang, marked by
-# tools/watch_lesson, and compiled on to objects. Where any of that cannot be done on this
-# machine (no clang, no LLVM, a compiler or a tool that fails on it), the program is built
-# without the watching: the lesson's and the class's objects as the program's own compiler made
-# them, and a table that says why; one line says so. Only the lesson's own fault stops the build:
+# The lesson's file is compiled to LLVM bitcode by clang, marked by tools/watch_lesson, and
+# compiled on to an object. Where any of that cannot be done on this machine (no clang, no LLVM,
+# a compiler or a tool that fails on it), the program is built without the watching: the
+# lesson's object as the program's own compiler made it, and a table that says why; one line
+# says so. Only the lesson's own fault stops the build:
 # a file that does not compile (its compiler's message comes from the program's own build of it)
 # or a demonstration it names and does not define.
 #
 #   CLANG            the compiler that makes the bitcode ("" where there is none)
 #   TOOL             tools/watch_lesson ("" where it could not be built)
 #   NOT_WATCHED      why, where the configuration already knows it cannot watch ("" else)
-#   FLAGS            the compiler's flags for both (include folders, standard, target)
+#   FLAGS            the compiler's flags for the lesson (include folders, standard, target)
 #   OBJECT_FLAGS     the flags that make the marked bitcode an object
-#   LESSON_OPTIMISATION, CLASS_OPTIMISATION   each one's optimisation
-#   LESSON, CLASS    the lesson's source file and the class's (cpoint.cpp)
-#   LESSON_FILES     the files whose functions are the lesson's (the lesson, the class, its header)
+#   LESSON           the lesson's source file
+#   LESSON_FILES     the files whose functions are the lesson's (the lesson, the class's header)
 #   DEMONSTRATIONS   the demonstrations, as the tool's options name them
-#   PLAIN_LESSON, PLAIN_CLASS   the two objects as the program's compiler made them
+#   PLAIN_LESSON     the lesson's object as the program's compiler made it
 #   UNWATCHED_TABLE  the table's template for a program without the watching
-#   OUT              the folder of the results: lesson.o, class.o, table.cpp
+#   OUT              the folder of the results: lesson.o, table.cpp
 include(${SETTINGS})
 
 function(unwatched cause)
   message(STATUS "cpoint-demo: the lesson is not watched (${cause}); it is built without it")
   configure_file(${PLAIN_LESSON} ${OUT}/lesson.o COPYONLY)
-  configure_file(${PLAIN_CLASS} ${OUT}/class.o COPYONLY)
   # The cause goes into a C++ string: kept to one line of plain text.
   string(REGEX REPLACE "[^ -~]" " " CAUSE "${cause}")
   string(REPLACE "\\" "\\\\" CAUSE "${CAUSE}")
@@ -43,8 +41,8 @@ endfunction()
 
 # Compiles SOURCE to bitcode, marks it and makes OUT/BASE.o of it; true in `ok`, else the cause
 # in `cause`.
-function(mark source name base optimisation options ok cause)
-  execute_process(COMMAND ${CLANG} ${FLAGS} ${optimisation} -c -emit-llvm ${source}
+function(mark source name base options ok cause)
+  execute_process(COMMAND ${CLANG} ${FLAGS} -c -emit-llvm ${source}
                           -o ${OUT}/${base}.bc
     RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
   if(NOT status EQUAL 0)
@@ -68,7 +66,7 @@ function(mark source name base optimisation options ok cause)
     set(${ok} FALSE PARENT_SCOPE)
     return()
   endif()
-  execute_process(COMMAND ${CLANG} ${OBJECT_FLAGS} ${optimisation} -c ${OUT}/${base}_watched.bc
+  execute_process(COMMAND ${CLANG} ${OBJECT_FLAGS} -c ${OUT}/${base}_watched.bc
                           -o ${OUT}/${base}.o
     RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
   if(NOT status EQUAL 0)
@@ -91,17 +89,12 @@ if(NOT EXISTS ${TOOL})
 endif()
 
 get_filename_component(lesson_name ${LESSON} NAME)
-mark(${LESSON} ${lesson_name} marked_lesson "${LESSON_OPTIMISATION}"
+mark(${LESSON} ${lesson_name} marked_lesson
   "--table;${OUT}/marked_table.cpp;--source-name;${lesson_name};${DEMONSTRATIONS}"
   ok cause)
-if(ok)
-  get_filename_component(class_name ${CLASS} NAME)
-  mark(${CLASS} ${class_name} marked_class "${CLASS_OPTIMISATION}" "" ok cause)
-endif()
 if(NOT ok)
   unwatched("${cause}")
   return()
 endif()
 configure_file(${OUT}/marked_lesson.o ${OUT}/lesson.o COPYONLY)
-configure_file(${OUT}/marked_class.o ${OUT}/class.o COPYONLY)
 configure_file(${OUT}/marked_table.cpp ${OUT}/table.cpp COPYONLY)
