@@ -3,21 +3,11 @@
 #include "observe/hooks.h"
 
 #include <array>
+#include <cstdio>
 
 #include "observe/heap.h"
 #include "observe/lesson.h"
 #include "observe/observation.h"
-
-namespace {
-
-bool same(const std::vector<observe::Value>& a, const std::vector<observe::Value>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (a[k].set != b[k].set || (a[k].set && a[k].bits != b[k].bits)) return false;
-  return true;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -46,8 +36,11 @@ void cpoint_lesson_end(std::uint32_t demonstration) {
         observe::while_watching([&](observe::Watching& w) { w.storage.block_gone(block); });
       },
       [&](const void* block, std::size_t bytes) {
-        observe::while_watching(
-            [&](observe::Watching& w) { w.trace.mistake("leak", block, std::to_string(bytes)); });
+        observe::while_watching([&](observe::Watching& w) {
+          char size[24];
+          std::snprintf(size, sizeof size, "%zu", bytes);
+          w.trace.mistake("leak", block, size);
+        });
       });
   observe::while_watching([&](observe::Watching& w) {
     w.storage.demonstration_ends();
@@ -81,7 +74,7 @@ void cpoint_lesson_member_call(std::uint32_t call, const void* object, std::int6
     const std::array<std::int64_t, observe::lesson::kArgumentsWritten> arguments = {a0, a1, a2, a3};
     if (!c.gives_value) w.trace.member(c, object, arguments);
     w.calls.push_back({object, observe::Storage::bytes_of(object),
-                       c.effect == observe::lesson::Effect::makes ? std::vector<observe::Value>{}
+                       c.effect == observe::lesson::Effect::makes ? observe::Members{}
                                                                   : w.storage.members_of(object)});
   });
 }
@@ -101,9 +94,9 @@ void cpoint_lesson_member_returned(std::uint32_t call, const void* object, std::
     if (c.gives_value) w.trace.member_value(c, object, value);
     // After a constructor, and after a member that changed what its object holds, the object's
     // members as its memory holds them.
-    std::vector<observe::Value> now = w.storage.members_of(object);
-    if (c.effect == observe::lesson::Effect::makes || !same(before.members_before, now))
-      w.trace.members(object, now, observe::lesson::fields());
+    const observe::Members now = w.storage.members_of(object);
+    if (c.effect == observe::lesson::Effect::makes || !(before.members_before == now))
+      w.trace.members(object, now.read(), observe::lesson::fields());
   });
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "observe/lesson.h"
 #include "platform/pc/recorder.h"
@@ -57,11 +56,9 @@ class LessonTrace {
               std::span<const std::int64_t> arguments);
   void member_value(const lesson::MemberCall& call, const void* object, std::int64_t value);
   // "mistake KIND ADDRESS [MORE]": a mistake of the lesson's, as it happens.
-  void mistake(const char* kind, const void* address, const std::string& more = "");
+  void mistake(const char* kind, const void* address, const char* more = nullptr);
 
  private:
-  void write(const std::string& text) { recorder_.write_line(text); }
-
   platform::Recorder& recorder_;
   std::uint32_t line_ = 0;  // written last; none at the start and after "begin"
 };

@@ -15,17 +15,17 @@
 namespace observe {
 
 struct Watching {
-  explicit Watching(platform::Recorder& recorder) : trace(recorder) {}
+  explicit Watching(platform::Recorder& recorder) : trace(recorder) { calls.reserve(8); }
   LessonTrace trace;
   Storage storage;
   // The member calls under way: the object, and its bytes and members as they were before the
   // call.
   struct Call {
     const void* object;
-    std::vector<std::byte> bytes_before;
-    std::vector<Value> members_before;
+    ObjectBytes bytes_before;
+    Members members_before;
   };
-  std::vector<Call> calls;
+  std::vector<Call> calls;             // room for a few made at the start
   std::vector<std::uint32_t> running;  // the demonstrations running, the last inmost
 };
 

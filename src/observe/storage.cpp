@@ -113,14 +113,21 @@ Value Storage::value_at(const Region& region, std::size_t offset, std::size_t by
   return {true, extended(bytes_at(region.start + offset, bytes), bytes, is_signed)};
 }
 
-void Storage::read(LessonTrace& trace) {
-  if (frames_.empty()) return;
-  std::vector<Region*> reached;
-  for (const Placed& placed : frames_.back()) read_local(trace, placed, reached);
-  for (Region* block : reached) read_block(trace, *block);
+bool Members::operator==(const Members& other) const {
+  if (count != other.count) return false;
+  for (std::size_t k = 0; k < count; ++k)
+    if (!same(values[k], other.values[k])) return false;
+  return true;
 }
 
-void Storage::read_local(LessonTrace& trace, const Placed& placed, std::vector<Region*>& reached) {
+void Storage::read(LessonTrace& trace) {
+  if (frames_.empty()) return;
+  reached_.clear();
+  for (const Placed& placed : frames_.back()) read_local(trace, placed);
+  for (Region* block : reached_) read_block(trace, *block);
+}
+
+void Storage::read_local(LessonTrace& trace, const Placed& placed) {
   const lesson::Local& local = *placed.local;
   if (local.holds == lesson::Holds::nothing || local.element_bytes == 0) return;
   Region& region = *placed.region;
@@ -142,8 +149,8 @@ void Storage::read_local(LessonTrace& trace, const Placed& placed, std::vector<R
       auto block = regions_.find(static_cast<std::uintptr_t>(now.bits));
       if (block != regions_.end() && block->second.is_block &&
           block->second.bytes >= sizeof(void*) &&
-          std::find(reached.begin(), reached.end(), &block->second) == reached.end())
-        reached.push_back(&block->second);
+          std::find(reached_.begin(), reached_.end(), &block->second) == reached_.end())
+        reached_.push_back(&block->second);
     }
   }
   region.ever_read = true;
@@ -162,39 +169,41 @@ void Storage::read_block(LessonTrace& trace, Region& block) {
   block.ever_read = true;
 }
 
-std::vector<std::byte> Storage::bytes_of(const void* object) {
-  std::vector<std::byte> bytes(lesson::class_bytes());
-  if (!bytes.empty()) std::memcpy(bytes.data(), object, bytes.size());
-  return bytes;
+ObjectBytes Storage::bytes_of(const void* object) {
+  ObjectBytes kept;
+  kept.count = std::min(lesson::class_bytes(), ObjectBytes::kMost);
+  std::memcpy(kept.bytes.data(), object, kept.count);
+  return kept;
 }
 
-void Storage::member_wrote(const void* object, const std::vector<std::byte>& before) {
+void Storage::member_wrote(const void* object, const ObjectBytes& before) {
   const auto* at = static_cast<const std::byte*>(object);
   Region* region = region_holding(at);
   if (region == nullptr) return;
-  for (std::size_t k = 0; k < before.size(); ++k) {
+  for (std::size_t k = 0; k < before.count; ++k) {
     const std::size_t offset = static_cast<std::size_t>(at - region->start) + k;
-    if (offset < region->bytes && at[k] != before[k]) region->written[offset] = true;
+    if (offset < region->bytes && at[k] != before.bytes[k]) region->written[offset] = true;
   }
 }
 
-std::vector<Value> Storage::members_of(const void* object) const {
+Members Storage::members_of(const void* object) const {
   const auto* at = static_cast<const std::byte*>(object);
   const Region* region = region_holding(at);
-  std::vector<Value> values;
+  Members members;
   for (const lesson::Field& field : lesson::fields()) {
+    if (members.count == Members::kMost) break;
+    Value& value = members.values[members.count++];
     if (region == nullptr) {
       // Storage the observation does not follow (not a demonstration's, not the lesson's heap):
       // what its memory holds.
-      values.push_back(
-          {true, extended(bytes_at(at + field.offset, field.bytes), field.bytes, field.is_signed)});
+      value = {true,
+               extended(bytes_at(at + field.offset, field.bytes), field.bytes, field.is_signed)};
     } else {
-      values.push_back(value_at(*region,
-                                static_cast<std::size_t>(at - region->start) + field.offset,
-                                field.bytes, field.is_signed));
+      value = value_at(*region, static_cast<std::size_t>(at - region->start) + field.offset,
+                       field.bytes, field.is_signed);
     }
   }
-  return values;
+  return members;
 }
 
 }  // namespace observe

@@ -8,15 +8,33 @@
 // lesson never reads what nothing wrote, so the fill changes nothing it does).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "observe/lesson.h"
 #include "observe/lesson_trace.h"
 
 namespace observe {
+
+// An object's data members as the recording reads them (the first of them, for a class of very
+// many), and its bytes (the first of them), kept without memory of their own: one of each at
+// every call of a member.
+struct Members {
+  static constexpr std::size_t kMost = 16;
+  std::array<Value, kMost> values{};
+  std::size_t count = 0;
+  std::span<const Value> read() const { return {values.data(), count}; }
+  bool operator==(const Members& other) const;
+};
+struct ObjectBytes {
+  static constexpr std::size_t kMost = 64;
+  std::array<std::byte, kMost> bytes{};
+  std::size_t count = 0;
+};
 
 class Storage {
  public:
@@ -40,11 +58,11 @@ class Storage {
   void read(LessonTrace& trace);
 
   // An object's data members as its memory holds them, each unset where nothing wrote it.
-  std::vector<Value> members_of(const void* object) const;
+  Members members_of(const void* object) const;
   // The object's bytes, before a member is called on it; after it, the bytes it changed are
   // written.
-  static std::vector<std::byte> bytes_of(const void* object);
-  void member_wrote(const void* object, const std::vector<std::byte>& before);
+  static ObjectBytes bytes_of(const void* object);
+  void member_wrote(const void* object, const ObjectBytes& before);
 
  private:
   // A stretch of the lesson's storage: a local, or a block on the heap.
@@ -64,11 +82,12 @@ class Storage {
   Region* region_holding(const std::byte* at);
   const Region* region_holding(const std::byte* at) const;
   Value value_at(const Region& region, std::size_t offset, std::size_t bytes, bool is_signed) const;
-  void read_local(LessonTrace& trace, const Placed& placed, std::vector<Region*>& reached);
+  void read_local(LessonTrace& trace, const Placed& placed);
   void read_block(LessonTrace& trace, Region& block);
 
   std::map<std::uintptr_t, Region> regions_;  // by the address where each starts
   std::vector<std::vector<Placed>> frames_;   // the demonstrations running, the last inmost
+  std::vector<Region*> reached_;              // the blocks the read under way leads to
 };
 
 }  // namespace observe
