@@ -1,11 +1,21 @@
 #include "observe/heap.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "observe/hooks.h"
 
 namespace observe {
+namespace {
+
+std::size_t hash_of(const void* address) {
+  // Blocks are aligned: the low bits say nothing.
+  const auto bits = reinterpret_cast<std::uintptr_t>(address) >> 4;
+  return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ULL);
+}
+
+}  // namespace
 
 void* LessonHeap::make(std::size_t bytes, std::uint32_t form) {
   const bool array = (form & cpoint_lesson_array) != 0;
@@ -18,69 +28,124 @@ void* LessonHeap::make(std::size_t bytes, std::uint32_t form) {
     block = array ? ::operator new[](bytes) : ::operator new(bytes);
   }
   // Kept track of, or not made at all: a block the heap did not know of could not be released.
-  try {
-    blocks_.emplace(block, Block{bytes, form & cpoint_lesson_array, false});
-    if (!running_.empty() && untracked_ == 0) running_.back().made.push_back(block);
-  } catch (const std::bad_alloc&) {
-    blocks_.erase(block);
-    give_back(block, Block{bytes, form & cpoint_lesson_array, false});
+  if (!insert({block, bytes, running_.empty() ? 0 : running_.back(), array, false, false})) {
+    give_back(block, array);
     if (nothrow) return nullptr;
-    throw;
+    throw std::bad_alloc();
   }
   return block;
 }
 
 LessonHeap::Release LessonHeap::release(void* block, std::uint32_t form) {
-  auto it = blocks_.find(block);
-  if (it == blocks_.end()) return Release::not_from_new;
-  Block& b = it->second;
-  if (b.deleted) return Release::twice;
+  Block* b = find(block);
+  if (b == nullptr) return Release::not_from_new;
+  if (b->deleted) return Release::twice;
   // A release in the wrong form releases the block all the same, in its own form.
-  const bool wrong_form = b.form != (form & cpoint_lesson_array);
-  if (running_.empty() || untracked_ > 0) {
-    give_back(block, b);
-    blocks_.erase(it);
-    return wrong_form ? Release::wrong_form_given_back : Release::given_back;
+  const bool wrong_form = b->array != ((form & cpoint_lesson_array) != 0);
+  if (!running_.empty()) {
+    try {
+      if (held_.size() == kHeldMost) give_back_held_oldest();
+      held_.push_back({block, running_.size()});
+      b->deleted = true;
+      return wrong_form ? Release::wrong_form_held : Release::held;
+    } catch (const std::bad_alloc&) {
+      // No room to hold it: given back at once, as without the watching.
+    }
   }
-  try {
-    running_.back().held.push_back(block);
-  } catch (const std::bad_alloc&) {
-    give_back(block, b);  // no room to hold it: given back at once, as without the watching
-    blocks_.erase(it);
-    return wrong_form ? Release::wrong_form_given_back : Release::given_back;
-  }
-  b.deleted = true;
-  return wrong_form ? Release::wrong_form_held : Release::held;
+  give_back(block, b->array);
+  remove(b);
+  return wrong_form ? Release::wrong_form_given_back : Release::given_back;
 }
 
 void LessonHeap::demonstration_begins() {
+  ++started_;
   try {
-    running_.emplace_back();
+    running_.push_back(started_);
   } catch (const std::bad_alloc&) {
-    ++untracked_;  // its deletes are given back at once
+    // Not kept track of: its deletes are given back at once and its blocks are nobody's leak.
   }
 }
 
 bool LessonHeap::deleted(const void* address) const {
-  // Only a block held back is deleted and still known: they are few, those of the
-  // demonstrations running.
+  // Only a block held back is deleted and still known: they are few.
   const auto* at = static_cast<const std::byte*>(address);
-  for (const Demonstration& d : running_) {
-    for (void* block : d.held) {
-      auto it = blocks_.find(block);
-      const auto* begin = static_cast<const std::byte*>(block);
-      if (it != blocks_.end() && at >= begin && at < begin + it->second.bytes) return true;
-    }
+  for (const Held& h : held_) {
+    const Block* b = find(h.address);
+    const auto* begin = static_cast<const std::byte*>(h.address);
+    if (b != nullptr && at >= begin && at < begin + b->bytes) return true;
   }
   return false;
 }
 
-void LessonHeap::give_back(void* block, const Block& b) {
-  if (b.form != 0) {
-    ::operator delete[](block);
-  } else {
-    ::operator delete(block);
+LessonHeap::Block* LessonHeap::find(const void* address) {
+  if (table_.empty()) return nullptr;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t k = hash_of(address) & mask;; k = (k + 1) & mask) {
+    Block& b = table_[k];
+    if (b.address == nullptr && !b.removed) return nullptr;
+    if (b.address == address && !b.removed) return &b;
   }
+}
+
+const LessonHeap::Block* LessonHeap::find(const void* address) const {
+  return const_cast<LessonHeap*>(this)->find(address);
+}
+
+bool LessonHeap::insert(const Block& block) {
+  // At most half full, counting the slots given up: a search always ends at a free one.
+  if (2 * (used_ + 1) > table_.size()) {
+    std::vector<Block> old;
+    try {
+      old.swap(table_);
+      table_.assign(old.empty() ? 64 : 2 * old.size(), Block{});
+    } catch (const std::bad_alloc&) {
+      table_.swap(old);
+      return false;
+    }
+    used_ = 0;
+    for (const Block& b : old)
+      if (b.address != nullptr && !b.removed) insert(b);
+  }
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t k = hash_of(block.address) & mask;; k = (k + 1) & mask) {
+    if (table_[k].address == nullptr && !table_[k].removed) {
+      table_[k] = block;
+      ++used_;
+      return true;
+    }
+  }
+}
+
+void LessonHeap::remove(Block* block) {
+  *block = Block{};
+  block->removed = true;
+}
+
+void LessonHeap::give_back(void* address, bool array) {
+  if (array) {
+    ::operator delete[](address);
+  } else {
+    ::operator delete(address);
+  }
+}
+
+void LessonHeap::give_back_held_oldest() {
+  Block* b = find(held_.front().address);
+  if (b != nullptr) {
+    give_back(held_.front().address, b->array);
+    remove(b);
+  }
+  held_.erase(held_.begin());
+}
+
+void LessonHeap::give_back_held(std::size_t from) {
+  for (std::size_t k = from; k < held_.size(); ++k) {
+    Block* b = find(held_[k].address);
+    if (b == nullptr) continue;
+    give_back(held_[k].address, b->array);
+    remove(b);
+  }
+  held_.resize(from);
 }
 
 LessonHeap& lesson_heap() {

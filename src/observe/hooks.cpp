@@ -32,6 +32,7 @@ void cpoint_lesson_end(std::uint32_t demonstration) {
   // give back named; then the blocks it deleted given back for real.
   observe::while_watching([](observe::Watching& w) { w.storage.read(w.trace); });
   observe::lesson_heap().demonstration_ends(
+      observe::watching() != nullptr,
       [&](const void* block) {
         observe::while_watching([&](observe::Watching& w) { w.storage.block_gone(block); });
       },
@@ -112,7 +113,8 @@ void* cpoint_lesson_new(std::size_t bytes, std::uint32_t form) {
 
 void cpoint_lesson_delete(void* block, std::uint32_t form) {
   if (block == nullptr) return;  // gives nothing back, and writes nothing
-  const observe::LessonHeap::Release released = observe::lesson_heap().release(block, form);
+  const observe::LessonHeap::Release released =
+      observe::lesson_heap().release(block, form);
   observe::while_watching([&](observe::Watching& w) {
     using Release = observe::LessonHeap::Release;
     const bool array = (form & cpoint_lesson_array) != 0;
