@@ -87,7 +87,7 @@ void cpoint_lesson_member_returned(std::uint32_t call, const void* object, std::
     observe::Watching::Call before{object, {}, {}};
     while (!w.calls.empty()) {
       const bool its_own = w.calls.back().object == object;
-      if (its_own) before = std::move(w.calls.back());
+      if (its_own) before = w.calls.back();
       w.calls.pop_back();
       if (its_own) break;
     }
@@ -113,8 +113,7 @@ void* cpoint_lesson_new(std::size_t bytes, std::uint32_t form) {
 
 void cpoint_lesson_delete(void* block, std::uint32_t form) {
   if (block == nullptr) return;  // gives nothing back, and writes nothing
-  const observe::LessonHeap::Release released =
-      observe::lesson_heap().release(block, form);
+  const observe::LessonHeap::Release released = observe::lesson_heap().release(block, form);
   observe::while_watching([&](observe::Watching& w) {
     using Release = observe::LessonHeap::Release;
     const bool array = (form & cpoint_lesson_array) != 0;
