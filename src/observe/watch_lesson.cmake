@@ -39,44 +39,19 @@ function(first_line text out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-# Compiles SOURCE to bitcode, marks it and makes OUT/BASE.o of it; true in `ok`, else the cause
-# in `cause`.
-function(mark source name base options ok cause)
-  execute_process(COMMAND ${CLANG} ${FLAGS} -c -emit-llvm ${source}
-                          -o ${OUT}/${base}.bc
-    RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
-  if(NOT status EQUAL 0)
-    first_line("${said}" line)
-    set(${cause} "${CLANG} could not compile ${name}: ${line}" PARENT_SCOPE)
-    set(${ok} FALSE PARENT_SCOPE)
-    return()
-  endif()
-  set(files "")
-  foreach(file IN LISTS LESSON_FILES)
-    list(APPEND files --lesson-file ${file})
-  endforeach()
-  execute_process(COMMAND ${TOOL} --input ${OUT}/${base}.bc --output ${OUT}/${base}_watched.bc
-                          ${files} ${options}
-    RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
-  if(status EQUAL 2)
+# Runs one step; where it fails, the program is built without the watching, the cause the
+# step's first line of complaint after `what`, and the script ends. The tool's status 2 is the
+# lesson's own fault, which stops the build.
+macro(step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
+  if(status EQUAL 2 AND "${ARGV1}" STREQUAL "${TOOL}")
     message(FATAL_ERROR "${said}")
   elseif(NOT status EQUAL 0)
     first_line("${said}" line)
-    set(${cause} "${line}" PARENT_SCOPE)
-    set(${ok} FALSE PARENT_SCOPE)
+    unwatched("${what}${line}")
     return()
   endif()
-  execute_process(COMMAND ${CLANG} ${OBJECT_FLAGS} -c ${OUT}/${base}_watched.bc
-                          -o ${OUT}/${base}.o
-    RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
-  if(NOT status EQUAL 0)
-    first_line("${said}" line)
-    set(${cause} "${CLANG} could not compile the marked ${name}: ${line}" PARENT_SCOPE)
-    set(${ok} FALSE PARENT_SCOPE)
-    return()
-  endif()
-  set(${ok} TRUE PARENT_SCOPE)
-endfunction()
+endmacro()
 
 file(MAKE_DIRECTORY ${OUT})
 if(NOT NOT_WATCHED STREQUAL "")
@@ -88,13 +63,16 @@ if(NOT EXISTS ${TOOL})
   return()
 endif()
 
-get_filename_component(lesson_name ${LESSON} NAME)
-mark(${LESSON} ${lesson_name} marked_lesson
-  "--table;${OUT}/marked_table.cpp;--source-name;${lesson_name};${DEMONSTRATIONS}"
-  ok cause)
-if(NOT ok)
-  unwatched("${cause}")
-  return()
-endif()
-configure_file(${OUT}/marked_lesson.o ${OUT}/lesson.o COPYONLY)
+get_filename_component(name ${LESSON} NAME)
+set(files "")
+foreach(file IN LISTS LESSON_FILES)
+  list(APPEND files --lesson-file ${file})
+endforeach()
+step("${CLANG} could not compile ${name}: "
+  ${CLANG} ${FLAGS} -c -emit-llvm ${LESSON} -o ${OUT}/lesson.bc)
+step(""
+  ${TOOL} --input ${OUT}/lesson.bc --output ${OUT}/lesson_marked.bc ${files}
+          --table ${OUT}/marked_table.cpp --source-name ${name} ${DEMONSTRATIONS})
+step("${CLANG} could not compile the marked ${name}: "
+  ${CLANG} ${OBJECT_FLAGS} -c ${OUT}/lesson_marked.bc -o ${OUT}/lesson.o)
 configure_file(${OUT}/marked_table.cpp ${OUT}/table.cpp COPYONLY)

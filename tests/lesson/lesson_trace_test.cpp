@@ -64,16 +64,10 @@ class LessonTrace : public testing::Test {
   }
 
   static void SetUpTestSuite() {
-    test::TempDir dir;
-    dir.put_driver_file();
-    test::ProcessOptions options;
-    options.argv = {test::built_program("cpoint-demo")};
-    options.cwd = dir.path();
-    options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
-    options.input = "1x2x3x4x5x6";
-    test::ProcessResult r = test::run_process(options);
+    const test::RecordedRun r =
+        test::recorded_run(test::built_program("cpoint-demo"), "1x2x3x4x5x6");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    trace_ = new std::string(dir.read("rec/trace.txt"));
+    trace_ = new std::string(r.trace);
     demonstrations_ = new std::vector<test::TracedDemonstration>(test::demonstrations_of(*trace_));
   }
   static void TearDownTestSuite() {

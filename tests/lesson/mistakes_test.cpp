@@ -8,7 +8,6 @@
 
 #include "lesson/lesson_trace.h"
 #include "support/process.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,16 +26,9 @@ std::string address_of_first(const test::TracedDemonstration& d, const std::stri
 }
 
 TEST(Mistakes, EachIsNamedOnceAsItHappensAndTheProgramGoesOn) {
-  test::TempDir dir;
-  dir.put_driver_file();
-  test::ProcessOptions options;
-  options.argv = {MISTAKES_PROGRAM};
-  options.cwd = dir.path();
-  options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
-  options.input = "1x2x3x4x5x6";
-  test::ProcessResult r = test::run_process(options);
+  const test::RecordedRun r = test::recorded_run(MISTAKES_PROGRAM, "1x2x3x4x5x6");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string trace = dir.read("rec/trace.txt");
+  const std::string& trace = r.trace;
   const std::vector<test::TracedDemonstration> demonstrations = test::demonstrations_of(trace);
   ASSERT_EQ(demonstrations.size(), 5u) << trace;
 
@@ -77,16 +69,9 @@ TEST(Mistakes, EachIsNamedOnceAsItHappensAndTheProgramGoesOn) {
 
 // The five ways of holding points make no mistake.
 TEST(Mistakes, TheLessonOfTheFiveWaysMakesNone) {
-  test::TempDir dir;
-  dir.put_driver_file();
-  test::ProcessOptions options;
-  options.argv = {test::built_program("cpoint-demo")};
-  options.cwd = dir.path();
-  options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
-  options.input = "1x2x3x4x5x6";
-  test::ProcessResult r = test::run_process(options);
+  const test::RecordedRun r = test::recorded_run(test::built_program("cpoint-demo"), "1x2x3x4x5x6");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(dir.read("rec/trace.txt").find("mistake"), std::string::npos);
+  EXPECT_EQ(r.trace.find("mistake"), std::string::npos);
 }
 
 }  // namespace

@@ -56,15 +56,9 @@ bool matches(const std::string& expected, const std::string& actual,
 }
 
 TEST(OtherLesson, GetsATraceOfItsOwn) {
-  test::TempDir dir;
-  dir.put_driver_file();
-  test::ProcessOptions options;
-  options.argv = {OTHER_LESSON_PROGRAM};
-  options.cwd = dir.path();
-  options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
-  test::ProcessResult r = test::run_process(options);
+  const test::RecordedRun r = test::recorded_run(OTHER_LESSON_PROGRAM, "");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string trace = dir.read("rec/trace.txt");
+  const std::string& trace = r.trace;
 
   const std::string pointer = std::to_string(sizeof(void*));
   const std::vector<std::string> expected = {
