@@ -2,10 +2,11 @@
 
 #include "platform/graphics.h"
 
-// Nothing reads a member before it is set; zero makes an unset point harmless all the same.
-cpoint::cpoint() : x(0), y(0), color(0) {}
+// A point made without values has no position and no colour until setxy and setcolor give it
+// them; nothing reads a member before that.
+cpoint::cpoint() {}
 
-cpoint::cpoint(std::int16_t xx, std::int16_t yy) : x(xx), y(yy), color(0) {}
+cpoint::cpoint(std::int16_t xx, std::int16_t yy) : x(xx), y(yy) {}
 
 cpoint::cpoint(std::int16_t xx, std::int16_t yy, std::int16_t collor)
     : x(xx), y(yy), color(collor) {}

@@ -1,107 +1,159 @@
-// The lesson's own heap: the build sends the lesson's calls of operator new and delete here (and
-// only the lesson's, as it does cpoint's members), so the PC's own blocks never pass this way.
-// Each stand-in calls the operator itself and writes what was made or given back; the blocks
-// that live are known to the reading of the lesson's storage, for its pointers to pointers.
+#include "observe/heap.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <new>
-#include <type_traits>
 
-#include "observe/observe.h"
-#include "observe/storage.h"
+#include "observe/hooks.h"
 
-// The operators' symbols name std::size_t as "m", unsigned long, on x86-64 and on WebAssembly.
-static_assert(std::is_same_v<std::size_t, unsigned long>);
-#define STANDS_IN_FOR(symbol) __asm__("__wrap_" #symbol)
-
-using std::size_t;
-using nothrow = const std::nothrow_t&;
-
-extern "C" {
-void* for_new(size_t) STANDS_IN_FOR(_Znwm);
-void* for_new_array(size_t) STANDS_IN_FOR(_Znam);
-void* for_new_nothrow(size_t, nothrow) STANDS_IN_FOR(_ZnwmRKSt9nothrow_t);
-void* for_new_array_nothrow(size_t, nothrow) STANDS_IN_FOR(_ZnamRKSt9nothrow_t);
-void for_delete(void*) STANDS_IN_FOR(_ZdlPv);
-void for_delete_array(void*) STANDS_IN_FOR(_ZdaPv);
-void for_delete_sized(void*, size_t) STANDS_IN_FOR(_ZdlPvm);
-void for_delete_array_sized(void*, size_t) STANDS_IN_FOR(_ZdaPvm);
-void for_delete_nothrow(void*, nothrow) STANDS_IN_FOR(_ZdlPvRKSt9nothrow_t);
-void for_delete_array_nothrow(void*, nothrow) STANDS_IN_FOR(_ZdaPvRKSt9nothrow_t);
-}
-
+namespace observe {
 namespace {
 
-// What a recording is told is written out of the way of a call that records nothing.
-[[gnu::noinline, gnu::cold]] void write_made(platform::Recorder& recording, observe::CallSite site,
-                                             bool array, size_t bytes, void* block) {
-  observe::write_before(recording, site);
-  recording.created(array, bytes, block);
-  observe::block_made(recording, block, bytes);
-}
-
-[[gnu::noinline, gnu::cold]] void write_released(platform::Recorder& recording,
-                                                 observe::CallSite site, bool array, void* block) {
-  observe::write_before(recording, site);
-  recording.released(array, block);
-  observe::block_released(recording, block);
-}
-
-// A creation that failed is written too, with the null it gave; a new that throws made nothing
-// and writes nothing.
-void* made(observe::CallSite site, bool array, size_t bytes, void* block) {
-  if (platform::Recorder* recording = observe::recording())
-    write_made(*recording, site, array, bytes, block);
-  return block;
-}
-
-// Written before the block goes back; a release of null gives nothing back and writes nothing.
-void releasing(observe::CallSite site, bool array, void* block) {
-  if (block == nullptr) return;
-  if (platform::Recorder* recording = observe::recording())
-    write_released(*recording, site, array, block);
+std::size_t hash_of(const void* address) {
+  // Blocks are aligned: the low bits say nothing.
+  const auto bits = reinterpret_cast<std::uintptr_t>(address) >> 4;
+  return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ULL);
 }
 
 }  // namespace
 
-void* for_new(size_t n) { return made(OBSERVE_CALL_SITE(), false, n, ::operator new(n)); }
-void* for_new_array(size_t n) { return made(OBSERVE_CALL_SITE(), true, n, ::operator new[](n)); }
-void* for_new_nothrow(size_t n, nothrow t) {
-  return made(OBSERVE_CALL_SITE(), false, n, ::operator new(n, t));
-}
-void* for_new_array_nothrow(size_t n, nothrow t) {
-  return made(OBSERVE_CALL_SITE(), true, n, ::operator new[](n, t));
+void* LessonHeap::make(std::size_t bytes, std::uint32_t form) {
+  const bool array = (form & cpoint_lesson_array) != 0;
+  const bool nothrow = (form & cpoint_lesson_nothrow) != 0;
+  void* block = nullptr;
+  if (nothrow) {
+    block = array ? ::operator new[](bytes, std::nothrow) : ::operator new(bytes, std::nothrow);
+    if (block == nullptr) return nullptr;
+  } else {
+    block = array ? ::operator new[](bytes) : ::operator new(bytes);
+  }
+  // Kept track of, or not made at all: a block the heap did not know of could not be released.
+  if (!insert({block, bytes, running_.empty() ? 0 : running_.back(), array, false, false})) {
+    give_back(block, array);
+    if (nothrow) return nullptr;
+    throw std::bad_alloc();
+  }
+  return block;
 }
 
-void for_delete(void* p) {
-  releasing(OBSERVE_CALL_SITE(), false, p);
-  ::operator delete(p);
+LessonHeap::Release LessonHeap::release(void* block, std::uint32_t form) {
+  Block* b = find(block);
+  if (b == nullptr) return Release::not_from_new;
+  if (b->deleted) return Release::twice;
+  // A release in the wrong form releases the block all the same, in its own form.
+  const bool wrong_form = b->array != ((form & cpoint_lesson_array) != 0);
+  if (!running_.empty()) {
+    try {
+      if (held_.size() == kHeldMost) give_back_held_oldest();
+      held_.push_back({block, running_.size()});
+      b->deleted = true;
+      return wrong_form ? Release::wrong_form_held : Release::held;
+    } catch (const std::bad_alloc&) {
+      // No room to hold it: given back at once, as without the watching.
+    }
+  }
+  give_back(block, b->array);
+  remove(b);
+  return wrong_form ? Release::wrong_form_given_back : Release::given_back;
 }
-void for_delete_array(void* p) {
-  releasing(OBSERVE_CALL_SITE(), true, p);
-  ::operator delete[](p);
+
+void LessonHeap::demonstration_begins() {
+  ++started_;
+  try {
+    running_.push_back(started_);
+  } catch (const std::bad_alloc&) {
+    // Not kept track of: its deletes are given back at once and its blocks are nobody's leak.
+  }
 }
-// A compiler that never sizes a release (clang, unless asked) has no sized operators to call.
-void for_delete_sized(void* p, [[maybe_unused]] size_t n) {
-  releasing(OBSERVE_CALL_SITE(), false, p);
-#if defined(__cpp_sized_deallocation)
-  ::operator delete(p, n);
-#else
-  ::operator delete(p);
-#endif
+
+bool LessonHeap::deleted(const void* address) const {
+  // Only a block held back is deleted and still known: they are few.
+  const auto* at = static_cast<const std::byte*>(address);
+  for (const Held& h : held_) {
+    const Block* b = find(h.address);
+    const auto* begin = static_cast<const std::byte*>(h.address);
+    if (b != nullptr && at >= begin && at < begin + b->bytes) return true;
+  }
+  return false;
 }
-void for_delete_array_sized(void* p, [[maybe_unused]] size_t n) {
-  releasing(OBSERVE_CALL_SITE(), true, p);
-#if defined(__cpp_sized_deallocation)
-  ::operator delete[](p, n);
-#else
-  ::operator delete[](p);
-#endif
+
+LessonHeap::Block* LessonHeap::find(const void* address) {
+  if (table_.empty()) return nullptr;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t k = hash_of(address) & mask;; k = (k + 1) & mask) {
+    Block& b = table_[k];
+    if (b.address == nullptr && !b.removed) return nullptr;
+    if (b.address == address && !b.removed) return &b;
+  }
 }
-void for_delete_nothrow(void* p, nothrow t) {
-  releasing(OBSERVE_CALL_SITE(), false, p);
-  ::operator delete(p, t);
+
+const LessonHeap::Block* LessonHeap::find(const void* address) const {
+  return const_cast<LessonHeap*>(this)->find(address);
 }
-void for_delete_array_nothrow(void* p, nothrow t) {
-  releasing(OBSERVE_CALL_SITE(), true, p);
-  ::operator delete[](p, t);
+
+bool LessonHeap::insert(const Block& block) {
+  // At most half full, counting the slots given up: a search always ends at a free one.
+  if (2 * (used_ + 1) > table_.size()) {
+    std::vector<Block> old;
+    try {
+      old.swap(table_);
+      table_.assign(old.empty() ? 64 : 2 * old.size(), Block{});
+    } catch (const std::bad_alloc&) {
+      table_.swap(old);
+      return false;
+    }
+    used_ = 0;
+    for (const Block& b : old)
+      if (b.address != nullptr && !b.removed) insert(b);
+  }
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t k = hash_of(block.address) & mask;; k = (k + 1) & mask) {
+    if (table_[k].address == nullptr && !table_[k].removed) {
+      table_[k] = block;
+      ++used_;
+      return true;
+    }
+  }
 }
+
+void LessonHeap::remove(Block* block) {
+  *block = Block{};
+  block->removed = true;
+}
+
+void LessonHeap::give_back(void* address, bool array) {
+  if (array) {
+    ::operator delete[](address);
+  } else {
+    ::operator delete(address);
+  }
+}
+
+void LessonHeap::give_back_held_oldest() {
+  Block* b = find(held_.front().address);
+  if (b != nullptr) {
+    give_back(held_.front().address, b->array);
+    remove(b);
+  }
+  held_.erase(held_.begin());
+}
+
+void LessonHeap::give_back_held(std::size_t from) {
+  for (std::size_t k = from; k < held_.size(); ++k) {
+    Block* b = find(held_[k].address);
+    if (b == nullptr) continue;
+    give_back(held_[k].address, b->array);
+    remove(b);
+  }
+  held_.resize(from);
+}
+
+LessonHeap& lesson_heap() {
+  // Never destroyed, and made without the heap: a lesson's static object may give its block back
+  // after the program's own statics have gone.
+  alignas(LessonHeap) static std::byte storage[sizeof(LessonHeap)];
+  static LessonHeap* heap = new (storage) LessonHeap();
+  return *heap;
+}
+
+}  // namespace observe

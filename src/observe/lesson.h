@@ -1,44 +1,29 @@
-// What the build writes for the lesson it watches, one lesson a program: the name of its source
-// file, the locals of its demonstrations and the data members of the watched class, as the
-// lesson's own debugging information describes them, and natively the lines of its code (read
-// from the lesson's object by tools/make_line_table) and its demonstrations, the functions whose
-// start and end the recording marks. (On the web page each call brings its line, the link wraps
-// the demonstrations, and the lesson's code hands over the address of each local.)
+// What the build writes for the lesson it watches, one lesson a program (tools/watch_lesson reads
+// the lesson's compiled code and its debugging information): the name of its source file, its
+// demonstrations with their locals, the data members of the watched class, and each call of a
+// member of that class that the lesson makes, by the number the marked code passes. A build that
+// could not watch the lesson writes why instead, and nothing calls the observation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace observe::lesson {
 
-const char* source_file();  // as the trace names it: "demo.cpp"
+// Why this program does not watch its lesson ("clang was not found"); nullptr when it does.
+const char* unwatched();
 
-struct Row {
-  std::uint32_t offset;  // from the section's start; the row holds up to the next one
-  std::uint32_t line;    // 0: code of no line of the lesson's file
-};
-// One section of the lesson's code, placed at run time by a function of the lesson's own that
-// lies in it: wherever the loader put the program, the section starts `anchor_offset` bytes
-// before that function.
-struct Code {
-  void (*anchor)();
-  std::uint32_t anchor_offset;
-  std::uint32_t size;
-  std::span<const Row> rows;  // by offset
-};
-std::span<const Code> code();
+const char* source_file();  // as the trace names it: "demo.cpp"
+const char* class_name();   // the watched class: "cpoint"
 
 // What each element of a local holds, as the recording reads it: a number, an address, an
 // address of addresses (whose heap array of pointers is read too), or nothing it reads (an
 // object, which its calls show).
 enum class Holds : std::uint8_t { nothing, signed_number, unsigned_number, address, addresses };
 
-// Where a local lives natively, in its function's frame: at `offset` from the frame pointer, or
-// from the stack pointer as the function makes a call. (On the web page the lesson's code hands
-// each local's address over itself.)
-enum class Base : std::uint8_t { frame_pointer, stack_pointer };
-
-// A local of a demonstration, by its own debugging information.
+// A local of a demonstration, by its own debugging information; the marked code hands over its
+// place as the demonstration starts.
 struct Local {
   const char* name;  // as declared
   const char* type;  // as declared: "cpoint*[10]"
@@ -46,9 +31,13 @@ struct Local {
   std::uint32_t elements;       // an array's; 0: not an array
   std::uint32_t element_bytes;  // of each element (of the whole when not an array)
   Holds holds;
-  Base base;
-  std::int32_t offset;
 };
+
+struct Demonstration {
+  const char* name;
+  std::span<const Local> locals;  // in the order they are declared
+};
+std::span<const Demonstration> demonstrations();  // by number
 
 // A data member of the watched class: where it lies in its object, and its bytes, a number.
 struct Field {
@@ -57,16 +46,23 @@ struct Field {
   bool is_signed;
 };
 std::span<const Field> fields();  // in the order the class declares them
+std::size_t class_bytes();        // of one object
 
-struct Demonstration {
-  void (*function)();
-  const char* name;
-  std::span<const Local> locals;  // in the order they are declared
+// How an argument of a member call is written: as a number, an address, or "?".
+enum class Argument : std::uint8_t { signed_number, unsigned_number, address, other };
+// What a member does to its object: makes it, may change it, or only reads it (const).
+enum class Effect : std::uint8_t { makes, may_change, reads };
+
+constexpr int kArgumentsWritten = 4;
+
+// One call of a member of the watched class in the lesson's code.
+struct MemberCall {
+  const char* member;  // the class's name for a constructor
+  Effect effect;
+  bool gives_value;        // a member that returns a number, written with it
+  std::uint8_t arguments;  // how many the call passes; the first kArgumentsWritten are written
+  Argument argument[kArgumentsWritten];
 };
-std::span<const Demonstration> demonstrations();  // natively
-
-// On the web page: every demonstration's locals, by the numbers the build gave them in the
-// lesson's code.
-std::span<const Local> locals();
+std::span<const MemberCall> member_calls();  // by number
 
 }  // namespace observe::lesson

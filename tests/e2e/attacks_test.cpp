@@ -724,16 +724,29 @@ Attack a_full_disk() {
 
 std::vector<Attack> limits_and_streams() {
   std::vector<Attack> rows;
-  // A file size limit below one snapshot: the kernel's SIGXFSZ ends the program, which gives
-  // the terminal back first.
+  // A file size limit below one snapshot: the recording stops at the limit, as on a full disk,
+  // and the program goes on (before: the kernel's SIGXFSZ ended it, status 153).
   rows.push_back({.name = "recording_under_a_file_size_limit",
                   .prepare =
                       [](Scene& s, Launch& launch) {
                         launch = recording_to(s, launch);
                         launch.before = "ulimit -f 4";
                       },
-                  .attack = at_main_screen,
-                  .statuses = {128 + SIGXFSZ}});
+                  .attack =
+                      [](Scene& s) {
+                        at_main_screen(s);
+                        s.type("3x6");
+                      },
+                  .statuses = {3},
+                  .check =
+                      [](Scene& s) {
+                        std::string err = err_of(s);
+                        expect_one_clean_line(err);
+                        EXPECT_NE(err.find("the recording stops here"), std::string::npos) << err;
+                        EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+                        const std::string trace = read_file(s.file("rec/trace.txt"));
+                        EXPECT_TRUE(trace.empty() || trace.back() == '\n') << trace;
+                      }});
   // Memory for the video memory, but not for the picture shown of it: nothing is shown, and the
   // menu goes on. The limit is what the program uses at its menu, and a megabyte more.
   rows.push_back(

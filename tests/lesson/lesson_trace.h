@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+#include "support/temp_dir.h"
+
 namespace test {
 
 inline std::vector<std::string> words_of(const std::string& line) {
@@ -19,10 +22,17 @@ inline std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// The words again as the line they were.
+inline std::string joined(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+  return line;
+}
+
 inline bool is_lesson_line(const std::string& line) {
-  static const std::set<std::string> kinds = {"begin",    "end",    "line",     "new",
-                                              "new[]",    "delete", "delete[]", "cpoint",
-                                              "variable", "holds",  "members"};
+  static const std::set<std::string> kinds = {
+      "begin",  "end",      "line",  "new",     "new[]",   "delete",   "delete[]",
+      "cpoint", "variable", "holds", "members", "mistake", "unwatched"};
   return kinds.count(line.substr(0, line.find(' '))) != 0;
 }
 
@@ -77,6 +87,26 @@ inline std::vector<TracedDemonstration> demonstrations_of(const std::string& tra
     }
   }
   return found;
+}
+
+// A run of a program that records, without a display, in a folder of its own with the driver
+// file, its keys on standard input: how it ended and what it recorded.
+struct RecordedRun {
+  int exit_code = -1;
+  std::string err;
+  std::string trace;
+};
+
+inline RecordedRun recorded_run(const std::string& program, const std::string& keys) {
+  TempDir dir;
+  dir.put_driver_file();
+  ProcessOptions options;
+  options.argv = {program};
+  options.cwd = dir.path();
+  options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
+  options.input = keys;
+  ProcessResult r = run_process(options);
+  return {r.exit_code, r.err, r.exit_code == 0 ? dir.read("rec/trace.txt") : ""};
 }
 
 }  // namespace test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,12 +27,13 @@ std::vector<std::string> source_lines(const char* path) {
   return lines;
 }
 
-// A point as its calls make it, and whether a call changed it.
+// A point as its calls make it, and whether a call changed it: a member nothing has set is unset.
 struct Point {
-  int x = 0, y = 0, color = 0;
+  std::optional<int> x, y, color;
   bool operator==(const Point&) const = default;
   std::string members() const {
-    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(color);
+    auto shown = [](std::optional<int> v) { return v ? std::to_string(*v) : "unset"; };
+    return shown(x) + " " + shown(y) + " " + shown(color);
   }
 };
 
@@ -39,7 +41,7 @@ struct Point {
 void apply(Point& p, const std::vector<std::string>& w) {
   if (w[2] == "cpoint") {
     p = {};
-    if (w.size() >= 5) p = {std::stoi(w[3]), std::stoi(w[4]), 0};
+    if (w.size() >= 5) p = {std::stoi(w[3]), std::stoi(w[4]), std::nullopt};
     if (w.size() == 6) p.color = std::stoi(w[5]);
   }
   if (w[2] == "setxy") p = {std::stoi(w[3]), std::stoi(w[4]), p.color};
@@ -62,16 +64,10 @@ class LessonTrace : public testing::Test {
   }
 
   static void SetUpTestSuite() {
-    test::TempDir dir;
-    dir.put_driver_file();
-    test::ProcessOptions options;
-    options.argv = {test::built_program("cpoint-demo")};
-    options.cwd = dir.path();
-    options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
-    options.input = "1x2x3x4x5x6";
-    test::ProcessResult r = test::run_process(options);
+    const test::RecordedRun r =
+        test::recorded_run(test::built_program("cpoint-demo"), "1x2x3x4x5x6");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    trace_ = new std::string(dir.read("rec/trace.txt"));
+    trace_ = new std::string(r.trace);
     demonstrations_ = new std::vector<test::TracedDemonstration>(test::demonstrations_of(*trace_));
   }
   static void TearDownTestSuite() {
@@ -171,9 +167,7 @@ TEST_F(LessonTrace, EveryPixelIsDrawnByThePointThatHoldsIt) {
       const Point* drawing = nullptr;
       if (e.kind() == "pixel") {
         ASSERT_NE(drawn, nullptr) << "a pixel without its draw";
-        EXPECT_EQ(w[1] + " " + w[2] + " " + w[3], std::to_string(drawn->x) + " " +
-                                                      std::to_string(drawn->y) + " " +
-                                                      std::to_string(drawn->color));
+        EXPECT_EQ(w[1] + " " + w[2] + " " + w[3], drawn->members());
         ++pixels;
       } else if (e.kind() == "delete") {
         points.erase(e.address());
@@ -186,10 +180,11 @@ TEST_F(LessonTrace, EveryPixelIsDrawnByThePointThatHoldsIt) {
         ASSERT_NE(it, points.end()) << "a member of no living point: " << w[2];
         Point& p = it->second;
         apply(p, w);
-        const std::map<std::string, int> held = {
+        const std::map<std::string, std::optional<int>> held = {
             {"getx", p.x}, {"gety", p.y}, {"getcolor", p.color}};
         if (auto getter = held.find(w[2]); getter != held.end()) {
-          EXPECT_EQ(w[4], std::to_string(getter->second)) << w[2];
+          ASSERT_TRUE(getter->second.has_value()) << w[2] << " of a member nothing has set";
+          EXPECT_EQ(w[4], std::to_string(*getter->second)) << w[2];
         }
         if (w[2] == "draw") drawing = &p;
       }

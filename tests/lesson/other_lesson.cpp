@@ -16,6 +16,7 @@ struct pair_of_points {
 void razom() {
   cpoint* row = new cpoint[3];
   row[2].setxy(7, 9);
+  row[2].setcolor(1);
   row[2].swapxy();
   row[2].draw();
   const cpoint* seen = &row[2];
@@ -30,14 +31,13 @@ void para() {
   two.near.draw();
 }
 
-int main() {
+// What the program's main runs, after it has cleared the screen.
+void menu() {
   std::int16_t driver = 0, mode = 0;
-  clrscr();
   initgraph(&driver, &mode, "");
   para();
   razom();
   cpoint last(30, 40, 2);
   last.draw();
   closegraph();
-  return 0;
 }

@@ -56,15 +56,9 @@ bool matches(const std::string& expected, const std::string& actual,
 }
 
 TEST(OtherLesson, GetsATraceOfItsOwn) {
-  test::TempDir dir;
-  dir.put_driver_file();
-  test::ProcessOptions options;
-  options.argv = {OTHER_LESSON_PROGRAM};
-  options.cwd = dir.path();
-  options.env = {{"CPOINT_DISPLAY", "none"}, {"CPOINT_RECORD", dir.file("rec")}};
-  test::ProcessResult r = test::run_process(options);
+  const test::RecordedRun r = test::recorded_run(OTHER_LESSON_PROGRAM, "");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string trace = dir.read("rec/trace.txt");
+  const std::string& trace = r.trace;
 
   const std::string pointer = std::to_string(sizeof(void*));
   const std::vector<std::string> expected = {
@@ -76,7 +70,7 @@ TEST(OtherLesson, GetsATraceOfItsOwn) {
       "variable two pair_of_points {A} 12",
       "line other_lesson.cpp @pair_of_points two{",
       "cpoint {A} cpoint 1 2",
-      "members {A} 1 2 0",
+      "members {A} 1 2 unset",
       "cpoint {A+6} cpoint 3 4 5",
       "members {A+6} 3 4 5",
       "line other_lesson.cpp @two.far.draw();",
@@ -90,41 +84,45 @@ TEST(OtherLesson, GetsATraceOfItsOwn) {
       "cpoint {A} draw",
       "pixel 1 2 5",
       "end para",
-      // Three points in one heap array: one new[], three constructors, the last point mirrored;
-      // the pointer holds the array once it is given it, the pointer to a constant point the
-      // last one once it is given it, and what each held before.
+      // Three points in one heap array: one new[], three constructors that set nothing, the
+      // last point placed, coloured and mirrored; the pointer holds the array once it is given
+      // it, the pointer to a constant point the last one once it is given it, and neither holds
+      // anything before.
       "begin razom",
       "variable row cpoint* {R} " + pointer,
       "variable seen const cpoint* {S} " + pointer,
       "line other_lesson.cpp @new cpoint[3]",
-      "holds row {?}",
-      "holds seen {?}",
+      "holds row unset",
+      "holds seen unset",
       "new[] 18 {B}",
       "cpoint {B} cpoint",
-      "members {B} 0 0 0",
+      "members {B} unset unset unset",
       "cpoint {B+6} cpoint",
-      "members {B+6} 0 0 0",
+      "members {B+6} unset unset unset",
       "cpoint {B+12} cpoint",
-      "members {B+12} 0 0 0",
+      "members {B+12} unset unset unset",
       "line other_lesson.cpp @row[2].setxy(7, 9);",
       "holds row {B}",
       "cpoint {B+12} setxy 7 9",
-      "members {B+12} 7 9 0",
+      "members {B+12} 7 9 unset",
+      "line other_lesson.cpp @row[2].setcolor(1);",
+      "cpoint {B+12} setcolor 1",
+      "members {B+12} 7 9 1",
       "line other_lesson.cpp @row[2].swapxy();",
       "cpoint {B+12} swapxy",
-      "members {B+12} 9 7 0",
+      "members {B+12} 9 7 1",
       "line other_lesson.cpp @row[2].draw();",
       "cpoint {B+12} draw",
-      "pixel 9 7 0",
+      "pixel 9 7 1",
       "line other_lesson.cpp @row[0].setcolor(",
       "holds seen {B+12}",
-      "cpoint {B+12} getcolor = 0",
-      "cpoint {B} setcolor 3",
-      "members {B} 0 0 3",
+      "cpoint {B+12} getcolor = 1",
+      "cpoint {B} setcolor 4",
+      "members {B} unset unset 4",
       "line other_lesson.cpp @delete[] row;",
       "delete[] {B}",
       "end razom",
-      // A point of main's own, outside any demonstration: its members, and no locals.
+      // A point of menu's own, outside any demonstration: its members, and no locals.
       "line other_lesson.cpp @cpoint last(",
       "cpoint {C} cpoint 30 40 2",
       "members {C} 30 40 2",
