@@ -28,7 +28,7 @@ void* LessonHeap::make(std::size_t bytes, std::uint32_t form) {
     block = array ? ::operator new[](bytes) : ::operator new(bytes);
   }
   // Kept track of, or not made at all: a block the heap did not know of could not be released.
-  if (!insert({block, bytes, running_.empty() ? 0 : running_.back(), array, false, false})) {
+  if (!insert({block, bytes, running_.empty() ? 0 : running_.back(), array, false})) {
     give_back(block, array);
     if (nothrow) return nullptr;
     throw std::bad_alloc();
@@ -67,11 +67,13 @@ void LessonHeap::demonstration_begins() {
 }
 
 bool LessonHeap::deleted(const void* address) const {
-  // Only a block held back is deleted and still known: they are few.
+  // Only a block held back is deleted and still known.
+  if (const Block* b = find(address)) return b->deleted;
   const auto* at = static_cast<const std::byte*>(address);
-  for (const Held& h : held_) {
-    const Block* b = find(h.address);
-    const auto* begin = static_cast<const std::byte*>(h.address);
+  const std::size_t first = held_.size() > kInsideLookedFor ? held_.size() - kInsideLookedFor : 0;
+  for (std::size_t k = first; k < held_.size(); ++k) {
+    const Block* b = find(held_[k].address);
+    const auto* begin = static_cast<const std::byte*>(held_[k].address);
     if (b != nullptr && at >= begin && at < begin + b->bytes) return true;
   }
   return false;
@@ -82,8 +84,8 @@ LessonHeap::Block* LessonHeap::find(const void* address) {
   const std::size_t mask = table_.size() - 1;
   for (std::size_t k = hash_of(address) & mask;; k = (k + 1) & mask) {
     Block& b = table_[k];
-    if (b.address == nullptr && !b.removed) return nullptr;
-    if (b.address == address && !b.removed) return &b;
+    if (b.address == nullptr) return nullptr;
+    if (b.address == address) return &b;
   }
 }
 
@@ -92,8 +94,8 @@ const LessonHeap::Block* LessonHeap::find(const void* address) const {
 }
 
 bool LessonHeap::insert(const Block& block) {
-  // At most half full, counting the slots given up: a search always ends at a free one.
-  if (2 * (used_ + 1) > table_.size()) {
+  // At most half full, so that a search ends soon at a free slot.
+  if (2 * (living_ + 1) > table_.size()) {
     std::vector<Block> old;
     try {
       old.swap(table_);
@@ -102,23 +104,35 @@ bool LessonHeap::insert(const Block& block) {
       table_.swap(old);
       return false;
     }
-    used_ = 0;
+    living_ = 0;
     for (const Block& b : old)
-      if (b.address != nullptr && !b.removed) insert(b);
+      if (b.address != nullptr) insert(b);
   }
   const std::size_t mask = table_.size() - 1;
   for (std::size_t k = hash_of(block.address) & mask;; k = (k + 1) & mask) {
-    if (table_[k].address == nullptr && !table_[k].removed) {
+    if (table_[k].address == nullptr) {
       table_[k] = block;
-      ++used_;
+      ++living_;
       return true;
     }
   }
 }
 
 void LessonHeap::remove(Block* block) {
-  *block = Block{};
-  block->removed = true;
+  // The blocks after it that a search would no longer reach move back into its place, so that
+  // no slot is left given up.
+  const std::size_t mask = table_.size() - 1;
+  std::size_t hole = static_cast<std::size_t>(block - table_.data());
+  for (std::size_t k = (hole + 1) & mask; table_[k].address != nullptr; k = (k + 1) & mask) {
+    const std::size_t home = hash_of(table_[k].address) & mask;
+    const bool reaches_hole = hole <= k ? (home <= hole || home > k) : (home <= hole && home > k);
+    if (reaches_hole) {
+      table_[hole] = table_[k];
+      hole = k;
+    }
+  }
+  table_[hole] = Block{};
+  --living_;
 }
 
 void LessonHeap::give_back(void* address, bool array) {
@@ -135,7 +149,7 @@ void LessonHeap::give_back_held_oldest() {
     give_back(held_.front().address, b->array);
     remove(b);
   }
-  held_.erase(held_.begin());
+  held_.pop_front();
 }
 
 void LessonHeap::give_back_held(std::size_t from) {

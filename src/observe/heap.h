@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace observe {
@@ -45,6 +46,9 @@ class LessonHeap {
   void demonstration_ends(bool find_leaks, Gone gone, Leaked leaked);
 
   // The block holding `address` was deleted and is held back: an object there has been deleted.
+  // (An address inside a block, not at its start, is looked for among the most recent
+  // kInsideLookedFor held back.)
+  static constexpr std::size_t kInsideLookedFor = 256;
   bool deleted(const void* address) const;
 
  private:
@@ -56,7 +60,6 @@ class LessonHeap {
     std::uint32_t made_in = 0;  // the demonstration's number, counted from 1; 0: none
     bool array = false;
     bool deleted = false;
-    bool removed = false;  // a slot given up, which a search goes on past
   };
   Block* find(const void* address);
   const Block* find(const void* address) const;
@@ -67,7 +70,7 @@ class LessonHeap {
   void give_back_held(std::size_t from);
 
   std::vector<Block> table_;            // a power of two long, or empty
-  std::size_t used_ = 0;                // slots taken, removed ones among them
+  std::size_t living_ = 0;              // blocks in the table
   std::vector<std::uint32_t> running_;  // the demonstrations running, the last inmost
   std::uint32_t started_ = 0;           // demonstrations started so far
   // The blocks held back, oldest first, each with the depth of the demonstration it was deleted
@@ -76,7 +79,7 @@ class LessonHeap {
     void* address;
     std::size_t depth;
   };
-  std::vector<Held> held_;
+  std::deque<Held> held_;
 };
 
 template <typename Gone, typename Leaked>
@@ -89,7 +92,7 @@ void LessonHeap::demonstration_ends(bool find_leaks, Gone gone, Leaked leaked) {
   give_back_held(first);
   if (find_leaks) {
     for (const Block& b : table_)
-      if (b.address != nullptr && !b.removed && !b.deleted && b.made_in == running_.back())
+      if (b.address != nullptr && !b.deleted && b.made_in == running_.back())
         leaked(b.address, b.bytes);
   }
   running_.pop_back();
