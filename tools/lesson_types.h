@@ -1,7 +1,6 @@
-// The types of the lesson's debugging information, as the two tools that read it hold them
-// (make_local_table natively, from the object's DWARF through objdump; mark_lesson_calls on the
-// web page, from LLVM's metadata): how a local's type is spelled as declared, its size, and what
-// the recording reads in it. The tables they write have the shape of src/observe/lesson.h.
+// The types of the lesson's debugging information as tools/watch_lesson holds them, read from
+// LLVM's metadata: how a local's type is spelled as declared, its size, and what the recording
+// reads in it. The table it writes has the shape of src/observe/lesson.h.
 #pragma once
 
 #include <cstdint>
@@ -145,14 +144,6 @@ inline std::string quoted(const std::string& text) {
     out += c;
   }
   return out + "\"";
-}
-
-// One entry of a table of observe::lesson::Local, placed at `offset` from `base`.
-inline void write_local(std::ostream& out, const Local& l, const std::string& base,
-                        long long offset) {
-  out << "    {" << quoted(l.name) << ", " << quoted(l.type) << ", " << l.bytes << ", "
-      << l.elements << ", " << l.element_bytes << ", Holds::" << l.holds << ", Base::" << base
-      << ", " << offset << "},\n";
 }
 
 // The watched class's data members, as observe::lesson::fields() gives them; "" and the reason

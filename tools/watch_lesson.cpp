@@ -48,11 +48,23 @@
 #include <vector>
 
 #include "lesson_types.h"
-#include "tool_text.h"
 
 namespace {
 
 using namespace llvm;
+
+// Ends the tool with one line on standard error: the lesson is built without the watching.
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "watch_lesson: %s\n", message.c_str());
+  std::exit(1);
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) fail("cannot write " + path);
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+    fail("cannot write " + path);
+}
 
 // The lesson's own fault, which stops the build with one line.
 [[noreturn]] void lesson_fault(const std::string& message) {
@@ -71,7 +83,7 @@ Options options_from(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) tool_text::fail(arg + " wants a value");
+      if (i + 1 >= argc) fail(arg + " wants a value");
       return argv[++i];
     };
     if (arg == "--input")
@@ -91,10 +103,10 @@ Options options_from(int argc, char** argv) {
     else if (arg == "--demonstration-if-defined")
       o.demonstrations.emplace_back(value(), false);
     else
-      tool_text::fail("unknown argument " + arg);
+      fail("unknown argument " + arg);
   }
   if (o.input.empty() || o.output.empty() || o.lesson_files.empty())
-    tool_text::fail("usage: watch_lesson --input IN.bc --output OUT.bc --lesson-file PATH...");
+    fail("usage: watch_lesson --input IN.bc --output OUT.bc --lesson-file PATH...");
   return o;
 }
 
@@ -294,7 +306,7 @@ const HeapOperator* heap_operator(const Function* callee) {
   const bool heap_family = name.rfind("_Znw", 0) == 0 || name.rfind("_Zna", 0) == 0 ||
                            name.rfind("_Zdl", 0) == 0 || name.rfind("_Zda", 0) == 0;
   if (heap_family && callee->isDeclaration())
-    tool_text::fail("the lesson calls " + llvm::demangle(name) +
+    fail("the lesson calls " + llvm::demangle(name) +
                     ", a form of the heap's operators that the watching does not follow");
   return nullptr;
 }
@@ -518,7 +530,7 @@ class Marker {
         continue;
       auto* place = dyn_cast_or_null<AllocaInst>(declare->getAddress());
       if (place == nullptr || declare->getExpression()->getNumElements() != 0)
-        tool_text::fail(
+        fail(
             "a local of " + demonstrations_[demonstration].name +
             " has no place of its own (the lesson must be compiled without optimisation)");
       const std::string type = types_.read(variable->getType());
@@ -685,7 +697,7 @@ std::string Marker::table() const {
   }
   std::string error;
   const std::string fields = lesson_types::fields_table(types_.types(), options_.class_name, error);
-  if (fields.empty()) tool_text::fail(error);
+  if (fields.empty()) fail(error);
   out << "const Field kFields[] = {\n" << fields << "};\n";
   if (!calls_.empty()) {
     out << "const MemberCall kCalls[] = {\n";
@@ -726,7 +738,7 @@ int main(int argc, char** argv) {
     std::string message;
     raw_string_ostream text(message);
     diagnostic.print("", text, false);
-    tool_text::fail("cannot read the lesson's code " + options.input + " (LLVM " +
+    fail("cannot read the lesson's code " + options.input + " (LLVM " +
                     LLVM_VERSION_STRING + "): " + text.str());
   }
 #if LLVM_VERSION_MAJOR >= 19
@@ -737,13 +749,13 @@ int main(int argc, char** argv) {
   std::string problems;
   raw_string_ostream problem_text(problems);
   if (verifyModule(*module, &problem_text))
-    tool_text::fail("the marked code is not sound: " + problem_text.str());
+    fail("the marked code is not sound: " + problem_text.str());
   std::error_code error;
   raw_fd_ostream out(options.output, error);
-  if (error) tool_text::fail("cannot write " + options.output + ": " + error.message());
+  if (error) fail("cannot write " + options.output + ": " + error.message());
   WriteBitcodeToFile(*module, out);
   out.close();
-  if (out.has_error()) tool_text::fail("cannot write " + options.output);
-  if (!options.table.empty()) tool_text::write_file(options.table, marker.table());
+  if (out.has_error()) fail("cannot write " + options.output);
+  if (!options.table.empty()) write_file(options.table, marker.table());
   return 0;
 }
