@@ -307,7 +307,7 @@ const HeapOperator* heap_operator(const Function* callee) {
                            name.rfind("_Zdl", 0) == 0 || name.rfind("_Zda", 0) == 0;
   if (heap_family && callee->isDeclaration())
     fail("the lesson calls " + llvm::demangle(name) +
-                    ", a form of the heap's operators that the watching does not follow");
+         ", a form of the heap's operators that the watching does not follow");
   return nullptr;
 }
 
@@ -530,9 +530,8 @@ class Marker {
         continue;
       auto* place = dyn_cast_or_null<AllocaInst>(declare->getAddress());
       if (place == nullptr || declare->getExpression()->getNumElements() != 0)
-        fail(
-            "a local of " + demonstrations_[demonstration].name +
-            " has no place of its own (the lesson must be compiled without optimisation)");
+        fail("a local of " + demonstrations_[demonstration].name +
+             " has no place of its own (the lesson must be compiled without optimisation)");
       const std::string type = types_.read(variable->getType());
       lesson_types::Local local =
           lesson_types::local(types_.types(), variable->getName().str(), type);
@@ -738,8 +737,8 @@ int main(int argc, char** argv) {
     std::string message;
     raw_string_ostream text(message);
     diagnostic.print("", text, false);
-    fail("cannot read the lesson's code " + options.input + " (LLVM " +
-                    LLVM_VERSION_STRING + "): " + text.str());
+    fail("cannot read the lesson's code " + options.input + " (LLVM " + LLVM_VERSION_STRING +
+         "): " + text.str());
   }
 #if LLVM_VERSION_MAJOR >= 19
   module->convertFromNewDbgValues();  // the debugging records as the intrinsics read here
