@@ -314,6 +314,10 @@ void KeyDecoder::escape_escape(std::uint8_t byte) {
 void KeyDecoder::csi(std::uint8_t byte) {
   if (text_.empty() && !text_cut_ && byte == '[') {
     state_ = State::csi_bracket;
+  } else if (text_.empty() && !text_cut_ && byte == 'O') {
+    // terminology's F1..F4 with a modifier: CSI O and the old SS3 form (ESC [ O 3 P is Alt+F1).
+    // Nothing after it, it names no key.
+    start_sequence(State::ss3, alt_, 0);
   } else if (text_.empty() && !text_cut_ && byte == 'M') {
     state_ = State::mouse;  // an old-style mouse report: three bytes follow
     mouse_bytes_left_ = 3;
@@ -439,11 +443,15 @@ void KeyDecoder::finish_ss3(char final_byte) {
     if (params->count == 0 && alt == 0) emit(13);  // keypad Enter in application mode
     return;
   }
-  // The keypad's characters in application mode (keypad transmit), as st sends them with Num
-  // Lock on: SS3 p..y for 0..9, and j k l m n o X for * + , - . / =.
-  if (params->count == 0 && ((final_byte >= 'j' && final_byte <= 'y') || final_byte == 'X')) {
-    constexpr std::string_view kKeypad = "*+,-./0123456789";
-    if (alt == 0) emit(final_byte == 'X' ? '=' : kKeypad[final_byte - 'j']);
+  // The keypad in application mode (keypad transmit), with Num Lock off: its digits and its
+  // point are the cursor and editing keys they are on the PC, its signs their characters.
+  if ((final_byte >= 'j' && final_byte <= 'y') || final_byte == 'X') {
+    if (params->count != 0 || alt != 0) return;  // the PC's Alt with the keypad: not modelled
+    if (auto key = keypad_key(final_byte)) {
+      emit_scan(key->plain);
+    } else if (auto sign = keypad_sign(final_byte)) {
+      emit(*sign);
+    }
     return;
   }
   std::optional<ScanCodes> key;
