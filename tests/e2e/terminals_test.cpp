@@ -56,6 +56,9 @@ struct TerminalCase {
   std::set<std::string> taken{};   // keys it keeps for itself: not pressed
   std::map<std::string, Codes> sends_as{};   // keys that send another key's bytes, and its codes
   std::map<std::string, std::string> env{};  // the locale it runs in, where not C.UTF-8
+  // Its keypad is typed too, with Num Lock off: the terminals whose keypad is in application
+  // mode, or sends its keys in a form of its own.
+  bool types_keypad = false;
 };
 
 void PrintTo(const TerminalCase& t, std::ostream* out) { *out << t.name; }
@@ -107,7 +110,8 @@ const TerminalCase kTerminals[] = {
      .cursor_seen_on_black = false,
      .alt_n = "\x1Bn",
      .taken = with(kScrollAndPaste, {"alt+s"}),  // and its scrollback search
-     .sends_as = kRxvtShiftF1F2},
+     .sends_as = kRxvtShiftF1F2,
+     .types_keypad = true},
     {.name = "ScreenInXterm",
      .term = "screen",
      .emulator = test::Emulator::kScreenInXterm,
@@ -136,7 +140,8 @@ const TerminalCase kTerminals[] = {
      .term = "mlterm",
      .emulator = test::Emulator::kMlterm,
      .layout = {16, 2, 10, 22},
-     .taken = with(kScrollAndPaste, kMltermShortcuts)},
+     .taken = with(kScrollAndPaste, kMltermShortcuts),
+     .types_keypad = true},
     {.name = "St",
      .term = "st-256color",
      .emulator = test::Emulator::kSt,
@@ -151,7 +156,8 @@ const TerminalCase kTerminals[] = {
                   {"alt+Prior", {0, 0x49}},
                   {"alt+Next", {0, 0x51}},
                   {"alt+Insert", {0, 0x52}},
-                  {"alt+Delete", {0, 0x53}}}},
+                  {"alt+Delete", {0, 0x53}}},
+     .types_keypad = true},
     {.name = "Konsole",
      .term = "xterm-256color",
      .emulator = test::Emulator::kKonsole,
@@ -200,6 +206,16 @@ const TerminalCase kTerminals[] = {
      .alt_n = "\x1Bn",
      .taken = with(kScrollAndPaste, {"shift+Tab"}),
      .sends_as = kRxvtShiftF1F2},
+    // zutty names itself by its answers only: TERM is xterm's.
+    {.name = "Zutty",
+     .term = "xterm-256color",
+     .emulator = test::Emulator::kZutty,
+     .layout = {2, 2, 9, 18},
+     .pictures = Pictures::kBlocks,
+     .cell_told = false,
+     .alt_n = "\x1Bn",
+     .taken = kScrollAndPaste,
+     .types_keypad = true},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -224,6 +240,17 @@ constexpr NamedKey kNamedKeys[] = {
     {"Insert", 0x52, 0x52, 0x92, 0xA2}, {"Delete", 0x53, 0x53, 0x93, 0xA3},
     {"F11", 0x85, 0x87, 0x89, 0x8B},    {"F12", 0x86, 0x88, 0x8A, 0x8C},
 };
+
+// The keypad with Num Lock off, as the PC has it: its digits and point are the cursor and
+// editing keys, 5 is no key, its signs and Enter the same as with Num Lock on.
+std::vector<KeyCase> keypad_table() {
+  return {{"KP_Up", {0, 0x48}},     {"KP_Down", {0, 0x50}},   {"KP_Left", {0, 0x4B}},
+          {"KP_Right", {0, 0x4D}},  {"KP_Home", {0, 0x47}},   {"KP_End", {0, 0x4F}},
+          {"KP_Prior", {0, 0x49}},  {"KP_Next", {0, 0x51}},   {"KP_Insert", {0, 0x52}},
+          {"KP_Delete", {0, 0x53}}, {"KP_Begin", {}},         {"KP_Enter", {13}},
+          {"KP_Add", {'+'}},        {"KP_Subtract", {'-'}},   {"KP_Multiply", {'*'}},
+          {"KP_Divide", {'/'}}};
+}
 
 std::vector<KeyCase> key_table() {
   std::vector<KeyCase> keys = {{"Return", {13}}, {"Tab", {9}},       {"shift+Tab", {0, 0x0F}},
@@ -535,7 +562,12 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
   std::size_t seen = keys_recorded().size();
   int pressed = 0;
   std::string wrong;
-  for (const KeyCase& k : key_table()) {
+  std::vector<KeyCase> keys = key_table();
+  if (t.types_keypad) {
+    const std::vector<KeyCase> keypad = keypad_table();
+    keys.insert(keys.end(), keypad.begin(), keypad.end());
+  }
+  for (const KeyCase& k : keys) {
     if (t.taken.count(k.keysym) > 0) continue;
     Codes want = t.sends_as.count(k.keysym) > 0 ? t.sends_as.at(k.keysym) : k.codes;
     ++pressed;
