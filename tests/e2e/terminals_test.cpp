@@ -244,11 +244,11 @@ constexpr NamedKey kNamedKeys[] = {
 // The keypad with Num Lock off, as the PC has it: its digits and point are the cursor and
 // editing keys, 5 is no key, its signs and Enter the same as with Num Lock on.
 std::vector<KeyCase> keypad_table() {
-  return {{"KP_Up", {0, 0x48}},     {"KP_Down", {0, 0x50}},   {"KP_Left", {0, 0x4B}},
-          {"KP_Right", {0, 0x4D}},  {"KP_Home", {0, 0x47}},   {"KP_End", {0, 0x4F}},
-          {"KP_Prior", {0, 0x49}},  {"KP_Next", {0, 0x51}},   {"KP_Insert", {0, 0x52}},
-          {"KP_Delete", {0, 0x53}}, {"KP_Begin", {}},         {"KP_Enter", {13}},
-          {"KP_Add", {'+'}},        {"KP_Subtract", {'-'}},   {"KP_Multiply", {'*'}},
+  return {{"KP_Up", {0, 0x48}},     {"KP_Down", {0, 0x50}}, {"KP_Left", {0, 0x4B}},
+          {"KP_Right", {0, 0x4D}},  {"KP_Home", {0, 0x47}}, {"KP_End", {0, 0x4F}},
+          {"KP_Prior", {0, 0x49}},  {"KP_Next", {0, 0x51}}, {"KP_Insert", {0, 0x52}},
+          {"KP_Delete", {0, 0x53}}, {"KP_Begin", {}},       {"KP_Enter", {13}},
+          {"KP_Add", {'+'}},        {"KP_Subtract", {'-'}}, {"KP_Multiply", {'*'}},
           {"KP_Divide", {'/'}}};
 }
 
