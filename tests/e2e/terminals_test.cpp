@@ -52,13 +52,13 @@ struct TerminalCase {
   bool cell_told = true;
   bool cursor_seen_on_black = true;       // urxvt draws it in its own foreground, black as it comes
   bool title_follows_the_program = true;  // Konsole's window title does not, as it comes
+  // Its keypad is typed too, with Num Lock off: the terminals whose keypad is in application
+  // mode, or sends its keys in a form of its own.
+  bool types_keypad = false;
   const char* alt_n = "\xC3\xAE";  // what Alt+N sends as the terminal comes: U+00EE, or Esc n
   std::set<std::string> taken{};   // keys it keeps for itself: not pressed
   std::map<std::string, Codes> sends_as{};   // keys that send another key's bytes, and its codes
   std::map<std::string, std::string> env{};  // the locale it runs in, where not C.UTF-8
-  // Its keypad is typed too, with Num Lock off: the terminals whose keypad is in application
-  // mode, or sends its keys in a form of its own.
-  bool types_keypad = false;
 };
 
 void PrintTo(const TerminalCase& t, std::ostream* out) { *out << t.name; }
@@ -108,10 +108,10 @@ const TerminalCase kTerminals[] = {
      .layout = {14, 2, 6, 13},
      .pictures = Pictures::kBlocks,
      .cursor_seen_on_black = false,
+     .types_keypad = true,
      .alt_n = "\x1Bn",
      .taken = with(kScrollAndPaste, {"alt+s"}),  // and its scrollback search
-     .sends_as = kRxvtShiftF1F2,
-     .types_keypad = true},
+     .sends_as = kRxvtShiftF1F2},
     {.name = "ScreenInXterm",
      .term = "screen",
      .emulator = test::Emulator::kScreenInXterm,
@@ -140,13 +140,14 @@ const TerminalCase kTerminals[] = {
      .term = "mlterm",
      .emulator = test::Emulator::kMlterm,
      .layout = {16, 2, 10, 22},
-     .taken = with(kScrollAndPaste, kMltermShortcuts),
-     .types_keypad = true},
+     .types_keypad = true,
+     .taken = with(kScrollAndPaste, kMltermShortcuts)},
     {.name = "St",
      .term = "st-256color",
      .emulator = test::Emulator::kSt,
      .layout = {2, 2, 7, 14},
      .pictures = Pictures::kBlocks,
+     .types_keypad = true,
      .alt_n = "\x1Bn",
      .taken = {"shift+Insert"},
      // st drops the modifier of these in keypad transmit.
@@ -156,8 +157,7 @@ const TerminalCase kTerminals[] = {
                   {"alt+Prior", {0, 0x49}},
                   {"alt+Next", {0, 0x51}},
                   {"alt+Insert", {0, 0x52}},
-                  {"alt+Delete", {0, 0x53}}},
-     .types_keypad = true},
+                  {"alt+Delete", {0, 0x53}}}},
     {.name = "Konsole",
      .term = "xterm-256color",
      .emulator = test::Emulator::kKonsole,
@@ -213,9 +213,9 @@ const TerminalCase kTerminals[] = {
      .layout = {2, 2, 9, 18},
      .pictures = Pictures::kBlocks,
      .cell_told = false,
+     .types_keypad = true,
      .alt_n = "\x1Bn",
-     .taken = kScrollAndPaste,
-     .types_keypad = true},
+     .taken = kScrollAndPaste},
 };
 
 // ---------------------------------------------------------------------------------------------
