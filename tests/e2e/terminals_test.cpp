@@ -59,6 +59,9 @@ struct TerminalCase {
   std::set<std::string> taken{};   // keys it keeps for itself: not pressed
   std::map<std::string, Codes> sends_as{};   // keys that send another key's bytes, and its codes
   std::map<std::string, std::string> env{};  // the locale it runs in, where not C.UTF-8
+  // Variables of the program's own, as a login over a link that does not carry the locale has
+  // them ("LC_ALL=C"); empty: the terminal's.
+  std::string program_env{};
 };
 
 void PrintTo(const TerminalCase& t, std::ostream* out) { *out << t.name; }
@@ -206,6 +209,15 @@ const TerminalCase kTerminals[] = {
      .alt_n = "\x1Bn",
      .taken = with(kScrollAndPaste, {"shift+Tab"}),
      .sends_as = kRxvtShiftF1F2},
+    // xterm in UTF-8, the program in the C locale, as over a login that did not carry the
+    // locale: the terminal is asked whether it shows UTF-8, and says so.
+    {.name = "XtermProgramInTheCLocale",
+     .term = "xterm",
+     .emulator = test::Emulator::kXterm,
+     .layout = {3, 3, 6, 13},
+     .pictures = Pictures::kBlocks,
+     .taken = kXtermKeeps,
+     .program_env = "LC_ALL=C"},
     // zutty names itself by its answers only: TERM is xterm's.
     {.name = "Zutty",
      .term = "xterm-256color",
@@ -362,12 +374,12 @@ class TerminalRun {
   // Starts the program in the terminal with a recording; after it ends, a key (any) lets the
   // title change to kEndedTitle, and then the first two bytes of the next keys are kept.
   explicit TerminalRun(test::Emulator emulator, const std::map<std::string, std::string>& env = {},
-                       std::size_t alt_n_bytes = 2) {
+                       std::size_t alt_n_bytes = 2, const std::string& program_env = "") {
     if (!test::installed(emulator)) return;
     dir_.put_driver_file();
     std::string command = "cd '" + dir_.path().string() + "' && printf '\\033]0;" + kStartTitle +
-                          "\\007' && echo \"$TERM\" > term.txt && env CPOINT_RECORD=rec " +
-                          test::built_program("cpoint-demo") +
+                          "\\007' && echo \"$TERM\" > term.txt && env " + program_env +
+                          " CPOINT_RECORD=rec " + test::built_program("cpoint-demo") +
                           "; echo $? > status.new; mv status.new status; stty raw -echo; " +
                           "dd bs=1 count=1 of=/dev/null 2>/dev/null; printf '\\033]0;" +
                           kEndedTitle + "\\007'; " +
@@ -383,7 +395,8 @@ class TerminalRun {
 class RealTerminal : public testing::TestWithParam<TerminalCase>, protected TerminalRun {
  protected:
   RealTerminal()
-      : TerminalRun(GetParam().emulator, GetParam().env, std::string(GetParam().alt_n).size()) {}
+      : TerminalRun(GetParam().emulator, GetParam().env, std::string(GetParam().alt_n).size(),
+                    GetParam().program_env) {}
 
   void SetUp() override {
     if (!test::installed(GetParam().emulator)) GTEST_SKIP() << "terminal not installed";
