@@ -56,15 +56,14 @@ std::optional<Params> parse_params(std::string_view bytes) {
   return p;
 }
 
-// What may follow the Esc of an answer due: the introducer of one of its forms, or another Esc
-// (an Esc key typed just before an answer).
+// What may follow the Esc of an answer due: the introducer of one of its forms. (An Esc after
+// it begins anew: an answer never starts with two.)
 bool may_begin_an_answer(std::uint8_t byte, const AnswerForms& due) {
   switch (byte) {
     case '[': return due.any_csi();
     case 'P': return due.dcs;
     case ']': return due.osc;
     case '_': return due.apc;
-    case kEsc: return due.any();
     default: return false;
   }
 }
@@ -161,7 +160,22 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
         string_start(byte);
       }
       break;
-    case State::escape_escape: escape_escape(byte); break;
+    case State::escape_escape:
+      // Two Esc keys, or an Esc key and an answer's Esc, held for an answer due.
+      if (after_pause) {
+        emit(kEsc);
+        state_ = State::escape;
+        if (!may_begin_an_answer(byte, due_forms_)) {
+          emit(kEsc);
+          state_ = State::ground;
+          ground(byte);
+        } else {
+          escape(byte);
+        }
+      } else {
+        escape_escape(byte);
+      }
+      break;
     case State::csi_bracket: csi_bracket(byte); break;
     case State::mouse:
       if (--mouse_bytes_left_ == 0) state_ = State::ground;
