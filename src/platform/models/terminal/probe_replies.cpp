@@ -66,10 +66,7 @@ KittyAnswer kitty_answer(std::string_view text) {
 
 // A name the terminal gave (its name and version, XTVERSION's answer).
 TerminalName name_of(std::string_view version) {
-  if (version.starts_with("XTerm(")) return TerminalName::xterm;
-  if (version.starts_with("kitty(")) return TerminalName::kitty;
-  if (version.starts_with("Konsole ")) return TerminalName::konsole;
-  return TerminalName::other;
+  return version.starts_with("XTerm(") ? TerminalName::xterm : TerminalName::other;
 }
 
 // A question written on the second row, where the screen is drawn over it, and the cursor's place
@@ -255,8 +252,6 @@ bool ProbeReplies::take(const TerminalReply& reply, int cols, int rows, std::int
   if (final_byte == 'c' && secondary) {  // secondary attributes: a kind, a version, a third
     if (v->size() < 2) return false;     // an echo of the question has one number
     claim(Question::secondary_attributes, now_ms);
-    // kitty says 1;4000;its version. The others are known by name, or not at all.
-    if ((*v)[0] == 1 && (*v)[1] == 4000) name = TerminalName::kitty;
     if (name == TerminalName::unknown) name = TerminalName::other;
     if (said_it_prints_unknown_strings((*v)[0], (*v)[1])) prints_unknown_strings = true;
     // zutty's keypad sends digits outside the keypad's application mode.

@@ -49,9 +49,9 @@ struct ProbeQuestions {
 
 std::string probe_queries(const ProbeQuestions& questions);
 
-// The terminals that are told apart by their answers, where it matters: kitty and Konsole take
-// kitty's query (others print it, or make it a title), xterm reports how it sends Alt.
-enum class TerminalName { unknown, xterm, kitty, konsole, other };
+// The terminals that are told apart by their names, where it matters: xterm reports how it sends
+// Alt. (Those that print what they do not understand are told by prints_unknown_strings.)
+enum class TerminalName { unknown, xterm, other };
 
 // How the terminal says it sends Alt now, after the program asked for Esc.
 enum class AltMode { unknown, esc, eighth_bit };
