@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/process.h"
+#include "support/pty_peer.h"
+#include "support/recording.h"
 #include "support/stty.h"
+#include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace {
@@ -85,6 +89,44 @@ TEST(ConsoleTerminal, KeysArriveAsPcCodes) {
   }
   tmux.send_keys("q", true);
   EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+// A pseudo-terminal peer that sends the keypad as terminals do in its application mode with
+// Num Lock off (st, rxvt-unicode, mlterm, zutty, PuTTY), and terminology's Alt+F1..F4, to the
+// program at its menu: each arrives as the PC's key (the recording's key lines). st, which loses
+// keys without it, is asked for the keypad's application mode, and xterm is not.
+TEST(ConsoleTerminal, TheKeypadInItsApplicationModeArrivesAsThePcsKeypad) {
+  const struct {
+    const char* bytes;
+    std::vector<int> codes;
+  } keys[] = {
+      {"\x1bOx", {0, 72}},    {"\x1bOr", {0, 80}},    {"\x1bOt", {0, 75}}, {"\x1bOv", {0, 77}},
+      {"\x1bOw", {0, 71}},    {"\x1bOq", {0, 79}},    {"\x1bOy", {0, 73}}, {"\x1bOs", {0, 81}},
+      {"\x1bOp", {0, 82}},    {"\x1bOn", {0, 83}},    {"\x1bOu", {}},      {"\x1bOM", {13}},
+      {"\x1bOk", {'+'}},      {"\x1bOm", {'-'}},      {"\x1bOj", {'*'}},   {"\x1bOo", {'/'}},
+      {"\x1b[O3P", {0, 104}}, {"\x1b[O3S", {0, 107}},
+  };
+  std::string typed;
+  std::vector<int> want;
+  for (const auto& k : keys) {
+    typed += k.bytes;
+    want.insert(want.end(), k.codes.begin(), k.codes.end());
+  }
+  want.push_back('6');
+  for (const char* term : {"st-256color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    test::TempDir dir;
+    test::PtyOptions options;
+    options.argv = {test::built_program("cpoint-demo")};
+    options.env = {{"TERM", term}, {"LANG", "C.UTF-8"}, {"CPOINT_RECORD", "rec"}};
+    options.cwd = dir.path();
+    test::PtyPeer peer(options);
+    ASSERT_TRUE(peer.wait_for_output("6 - Exit"));
+    EXPECT_EQ(peer.output().find("\x1b=") != std::string::npos, term == std::string("st-256color"));
+    peer.type(typed + "6");
+    EXPECT_EQ(peer.wait_exit(), 0);
+    EXPECT_EQ(test::recorded_keys(dir.read("rec/trace.txt")), want);
+  }
 }
 
 // The PC's text mode is 80 columns whatever the terminal: a narrower one shows the row cut at its

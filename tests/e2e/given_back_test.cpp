@@ -11,9 +11,10 @@
 
 namespace {
 
-// As xterm-256color's terminfo entry has keypad transmit.
-const char kTakeAlt[] = "\x1b[?1036s\x1b[?1036h\x1b[?1h\x1b=";
-const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1036r\x1b[?1l\x1b>";
+// As xterm-256color's terminfo entry has keypad transmit, without the keypad's application mode,
+// which xterm does not need.
+const char kTakeAlt[] = "\x1b[?1036s\x1b[?1036h\x1b[?1h";
+const char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?1036r\x1b[?1l";
 
 struct WayOut {
   const char* name;

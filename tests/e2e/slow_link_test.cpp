@@ -41,16 +41,23 @@ const Answer kXtermVt340[] = {
     {"\x1b[16t", ""},
     {"\x1b]4;255;?\x07", "\x1b]4;255;rgb:eeee/eeee/eeee\x07"},
     {"\x1b[?1036$p", "\x1b[?1036;1$y"},
+    {"\x1b[6n", "\x1b[2;1R"},  // the cursor's place, on the second row where it was put
     {"\x1b[0c", "\x1b[?63;1;2;4;6;9;15;16;22;28c"},
     {"\x1b[5n", "\x1b[0n"},
 };
 
-// The link's far end: it watches what the program writes and types each answer kRoundTripMs
-// after it saw the question; with `hold_until`, not before the program has also written that.
+// The link's far end: it watches what the program writes and types each answer `round_trip_ms`
+// after it saw the question; with `hold_until`, not before the program has also written that;
+// with `cut_pause_ms`, each answer cut in its middle by a pause that long.
 class SlowTerminal {
  public:
-  SlowTerminal(test::PtyPeer& peer, std::string hold_until = "")
-      : peer_(peer), hold_until_(std::move(hold_until)), thread_([this] { run(); }) {}
+  explicit SlowTerminal(test::PtyPeer& peer, std::string hold_until = "",
+                        int round_trip_ms = kRoundTripMs, int cut_pause_ms = 0)
+      : peer_(peer),
+        hold_until_(std::move(hold_until)),
+        round_trip_ms_(round_trip_ms),
+        cut_pause_ms_(cut_pause_ms),
+        thread_([this] { run(); }) {}
   ~SlowTerminal() {
     stop_ = true;
     thread_.join();
@@ -84,13 +91,22 @@ class SlowTerminal {
         }
         if (asked == nullptr) break;
         scanned = first + std::string(asked->question).size();
-        due.push_back({now + std::chrono::milliseconds(kRoundTripMs), asked->answer,
-                       std::string(asked->question) == "\x1b[5n"});
+        const std::string answer = asked->answer;
+        const bool ends_a_batch = std::string(asked->question) == "\x1b[5n";
+        auto at = std::max(now + std::chrono::milliseconds(round_trip_ms_),
+                           due.empty() ? now : due.back().at);
+        if (cut_pause_ms_ > 0 && answer.size() > 1) {
+          due.push_back({at, answer.substr(0, answer.size() / 2), false});
+          at += std::chrono::milliseconds(cut_pause_ms_);
+          due.push_back({at, answer.substr(answer.size() / 2), ends_a_batch});
+        } else {
+          due.push_back({at, answer, ends_a_batch});
+        }
       }
       if (held && out.find(hold_until_) != std::string::npos) {
         held = false;
         // The held answers go a round trip after the program got there.
-        for (Due& d : due) d.at = std::max(d.at, now + std::chrono::milliseconds(kRoundTripMs));
+        for (Due& d : due) d.at = std::max(d.at, now + std::chrono::milliseconds(round_trip_ms_));
       }
       while (!held && !due.empty() && due.front().at <= now) {
         peer_.type(due.front().answer);
@@ -103,6 +119,8 @@ class SlowTerminal {
 
   test::PtyPeer& peer_;
   std::string hold_until_;
+  int round_trip_ms_;
+  int cut_pause_ms_;
   std::atomic<bool> stop_{false};
   std::atomic<int> batches_answered_{0};
   std::thread thread_;
@@ -174,6 +192,33 @@ TEST(SlowLink, AnswersInBeforeTheFirstPictureChooseIt) {
   peer.type("x6");
   EXPECT_EQ(peer.wait_exit(kWithinMs), 0);
   EXPECT_EQ(run.keys(), (std::vector<int>{'3', 'x', '6'}));
+}
+
+// A second away, each answer cut in its middle by 60 ms, as a real xterm -ti vt340 was seen to
+// answer over such a link: nothing of the answers is a key (its device attributes typed 4 ; 6,
+// which left item 3, started item 4 and ended the program), the picture turns sixel and the
+// main screen 256 colours once they are in.
+TEST(SlowLink, ASecondAwayWithEachAnswerCutInItsMiddleNothingOfThemIsAKey) {
+  SlowLinkRun run;
+  test::PtyPeer& peer = *run.peer;
+  SlowTerminal link(peer, "", /*round_trip_ms=*/1000, /*cut_pause_ms=*/60);
+  ASSERT_TRUE(peer.wait_for_output("6 - Exit", 0, kWithinMs));
+  peer.type("3");
+  ASSERT_TRUE(peer.wait_for_output(kEnterGraphics, 0, kWithinMs));
+  const std::size_t graphics = peer.output().find(kEnterGraphics);
+  EXPECT_TRUE(peer.wait_for_output(kSixel, graphics, kWithinMs)) << "the answers never counted";
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kWithinMs);
+  while (link.batches_answered() < 2 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(link.batches_answered(), 2);
+  peer.type("x");
+  ASSERT_TRUE(peer.wait_for_output(kLeaveGraphics, graphics, kWithinMs));
+  const std::size_t text = peer.output().find(kLeaveGraphics, graphics);
+  EXPECT_TRUE(peer.wait_for_output(kColour256, text, kWithinMs)) << "sixteen colours still";
+  peer.type("6");
+  EXPECT_EQ(peer.wait_exit(kWithinMs), 0);
+  EXPECT_EQ(run.keys(), (std::vector<int>{'3', 'x', '6'}))
+      << "a key lost, or an answer taken for one";
 }
 
 }  // namespace

@@ -52,10 +52,16 @@ struct TerminalCase {
   bool cell_told = true;
   bool cursor_seen_on_black = true;       // urxvt draws it in its own foreground, black as it comes
   bool title_follows_the_program = true;  // Konsole's window title does not, as it comes
+  // Its keypad is typed too, with Num Lock off: the terminals whose keypad is in application
+  // mode, or sends its keys in a form of its own.
+  bool types_keypad = false;
   const char* alt_n = "\xC3\xAE";  // what Alt+N sends as the terminal comes: U+00EE, or Esc n
   std::set<std::string> taken{};   // keys it keeps for itself: not pressed
   std::map<std::string, Codes> sends_as{};   // keys that send another key's bytes, and its codes
   std::map<std::string, std::string> env{};  // the locale it runs in, where not C.UTF-8
+  // Variables of the program's own, as a login over a link that does not carry the locale has
+  // them ("LC_ALL=C"); empty: the terminal's.
+  std::string program_env{};
 };
 
 void PrintTo(const TerminalCase& t, std::ostream* out) { *out << t.name; }
@@ -105,6 +111,7 @@ const TerminalCase kTerminals[] = {
      .layout = {14, 2, 6, 13},
      .pictures = Pictures::kBlocks,
      .cursor_seen_on_black = false,
+     .types_keypad = true,
      .alt_n = "\x1Bn",
      .taken = with(kScrollAndPaste, {"alt+s"}),  // and its scrollback search
      .sends_as = kRxvtShiftF1F2},
@@ -136,12 +143,14 @@ const TerminalCase kTerminals[] = {
      .term = "mlterm",
      .emulator = test::Emulator::kMlterm,
      .layout = {16, 2, 10, 22},
+     .types_keypad = true,
      .taken = with(kScrollAndPaste, kMltermShortcuts)},
     {.name = "St",
      .term = "st-256color",
      .emulator = test::Emulator::kSt,
      .layout = {2, 2, 7, 14},
      .pictures = Pictures::kBlocks,
+     .types_keypad = true,
      .alt_n = "\x1Bn",
      .taken = {"shift+Insert"},
      // st drops the modifier of these in keypad transmit.
@@ -200,6 +209,25 @@ const TerminalCase kTerminals[] = {
      .alt_n = "\x1Bn",
      .taken = with(kScrollAndPaste, {"shift+Tab"}),
      .sends_as = kRxvtShiftF1F2},
+    // xterm in UTF-8, the program in the C locale, as over a login that did not carry the
+    // locale: the terminal is asked whether it shows UTF-8, and says so.
+    {.name = "XtermProgramInTheCLocale",
+     .term = "xterm",
+     .emulator = test::Emulator::kXterm,
+     .layout = {3, 3, 6, 13},
+     .pictures = Pictures::kBlocks,
+     .taken = kXtermKeeps,
+     .program_env = "LC_ALL=C"},
+    // zutty names itself by its answers only: TERM is xterm's.
+    {.name = "Zutty",
+     .term = "xterm-256color",
+     .emulator = test::Emulator::kZutty,
+     .layout = {2, 2, 9, 18},
+     .pictures = Pictures::kBlocks,
+     .cell_told = false,
+     .types_keypad = true,
+     .alt_n = "\x1Bn",
+     .taken = kScrollAndPaste},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -224,6 +252,17 @@ constexpr NamedKey kNamedKeys[] = {
     {"Insert", 0x52, 0x52, 0x92, 0xA2}, {"Delete", 0x53, 0x53, 0x93, 0xA3},
     {"F11", 0x85, 0x87, 0x89, 0x8B},    {"F12", 0x86, 0x88, 0x8A, 0x8C},
 };
+
+// The keypad with Num Lock off, as the PC has it: its digits and point are the cursor and
+// editing keys, 5 is no key, its signs and Enter the same as with Num Lock on.
+std::vector<KeyCase> keypad_table() {
+  return {{"KP_Up", {0, 0x48}},     {"KP_Down", {0, 0x50}}, {"KP_Left", {0, 0x4B}},
+          {"KP_Right", {0, 0x4D}},  {"KP_Home", {0, 0x47}}, {"KP_End", {0, 0x4F}},
+          {"KP_Prior", {0, 0x49}},  {"KP_Next", {0, 0x51}}, {"KP_Insert", {0, 0x52}},
+          {"KP_Delete", {0, 0x53}}, {"KP_Begin", {}},       {"KP_Enter", {13}},
+          {"KP_Add", {'+'}},        {"KP_Subtract", {'-'}}, {"KP_Multiply", {'*'}},
+          {"KP_Divide", {'/'}}};
+}
 
 std::vector<KeyCase> key_table() {
   std::vector<KeyCase> keys = {{"Return", {13}}, {"Tab", {9}},       {"shift+Tab", {0, 0x0F}},
@@ -335,12 +374,12 @@ class TerminalRun {
   // Starts the program in the terminal with a recording; after it ends, a key (any) lets the
   // title change to kEndedTitle, and then the first two bytes of the next keys are kept.
   explicit TerminalRun(test::Emulator emulator, const std::map<std::string, std::string>& env = {},
-                       std::size_t alt_n_bytes = 2) {
+                       std::size_t alt_n_bytes = 2, const std::string& program_env = "") {
     if (!test::installed(emulator)) return;
     dir_.put_driver_file();
     std::string command = "cd '" + dir_.path().string() + "' && printf '\\033]0;" + kStartTitle +
-                          "\\007' && echo \"$TERM\" > term.txt && env CPOINT_RECORD=rec " +
-                          test::built_program("cpoint-demo") +
+                          "\\007' && echo \"$TERM\" > term.txt && env " + program_env +
+                          " CPOINT_RECORD=rec " + test::built_program("cpoint-demo") +
                           "; echo $? > status.new; mv status.new status; stty raw -echo; " +
                           "dd bs=1 count=1 of=/dev/null 2>/dev/null; printf '\\033]0;" +
                           kEndedTitle + "\\007'; " +
@@ -356,7 +395,8 @@ class TerminalRun {
 class RealTerminal : public testing::TestWithParam<TerminalCase>, protected TerminalRun {
  protected:
   RealTerminal()
-      : TerminalRun(GetParam().emulator, GetParam().env, std::string(GetParam().alt_n).size()) {}
+      : TerminalRun(GetParam().emulator, GetParam().env, std::string(GetParam().alt_n).size(),
+                    GetParam().program_env) {}
 
   void SetUp() override {
     if (!test::installed(GetParam().emulator)) GTEST_SKIP() << "terminal not installed";
@@ -535,7 +575,12 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
   std::size_t seen = keys_recorded().size();
   int pressed = 0;
   std::string wrong;
-  for (const KeyCase& k : key_table()) {
+  std::vector<KeyCase> keys = key_table();
+  if (t.types_keypad) {
+    const std::vector<KeyCase> keypad = keypad_table();
+    keys.insert(keys.end(), keypad.begin(), keypad.end());
+  }
+  for (const KeyCase& k : keys) {
     if (t.taken.count(k.keysym) > 0) continue;
     Codes want = t.sends_as.count(k.keysym) > 0 ? t.sends_as.at(k.keysym) : k.codes;
     ++pressed;

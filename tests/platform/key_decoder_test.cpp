@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -152,10 +154,27 @@ std::vector<KeyCase> key_table() {
       {"shift_up_is_up", "\x1b[1;2A", {0, 0x48}},
       {"ctrl_shift_up_has_no_code", "\x1b[1;6A", {}},
       {"keypad_enter", "\x1bOM", {13}},
-      {"keypad_digits_application_mode", "\x1bOp\x1bOq\x1bOy", {'0', '1', '9'}},
+      // The keypad in application mode with Num Lock off (st, rxvt-unicode, mlterm, zutty): the
+      // PC's cursor and editing keys; 5 is none; its signs are characters.
+      {"keypad_up", "\x1bOx", {0, 0x48}},
+      {"keypad_down", "\x1bOr", {0, 0x50}},
+      {"keypad_left", "\x1bOt", {0, 0x4B}},
+      {"keypad_right", "\x1bOv", {0, 0x4D}},
+      {"keypad_home", "\x1bOw", {0, 0x47}},
+      {"keypad_end", "\x1bOq", {0, 0x4F}},
+      {"keypad_page_up", "\x1bOy", {0, 0x49}},
+      {"keypad_page_down", "\x1bOs", {0, 0x51}},
+      {"keypad_insert", "\x1bOp", {0, 0x52}},
+      {"keypad_delete", "\x1bOn", {0, 0x53}},
+      {"keypad_5_is_no_key", "\x1bOu", {}},
       {"keypad_signs_application_mode",
-       "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1bOX",
-       {'*', '+', '-', '.', '/', '='}},
+       "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOo\x1bOX",
+       {'*', '+', ',', '-', '/', '='}},
+      {"keypad_with_alt_is_no_key", "\x1b\x1bOx", {}},
+      // terminology's F1..F4 with a modifier.
+      {"alt_f1_terminology", "\x1b[O3P", {0, 0x68}},
+      {"alt_f4_terminology", "\x1b[O3S", {0, 0x6B}},
+      {"csi_o_alone_is_nothing", "\x1b[O", {}},
       {"ctrl_at", std::string(1, '\0'), {0, 0x03}},
       {"alt_uppercase_is_alt_letter", "\x1bQ", {0, 0x10}},
       {"alt_punctuation_has_no_code", "\x1b,", {}},
@@ -378,6 +397,15 @@ std::vector<KeyCase> key_table() {
        kLatin1},
       {"latin1_alt_n_eighth_bit", "\xee\xe9", {0, 0x31, 0, 0x17}, kLatin1EighthBitAlt},
       {"latin1_capital_stays_a_character", "\xc9", {0x90}, kLatin1EighthBitAlt},
+      // UTF-8 all the same where a byte a character was expected (a link that did not carry the
+      // locale): the letters the PC has.
+      {"latin1_utf8_letters", "\xc3\xa9\xc3\x9f\xc3\x84\xc3\xb1", {130, 225, 142, 164}, kLatin1},
+      {"latin1_utf8_of_three_bytes", "\xe2\x96\x91", {0xB0}, kLatin1},
+      {"latin1_utf8_broken_off_is_a_letter_and_a_key",
+       "\xc4"
+       "a",
+       {142, 'a'},
+       kLatin1},
   };
   const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   const int firsts[] = {0x10, 0x1E, 0x2C};
@@ -635,53 +663,107 @@ TEST(KeyDecoder, ALoneEighthBitByteIsAltOnlyAfterThePause) {
   EXPECT_EQ(drain(decoder), (Codes{0, 0x31, 'n'}));
 }
 
+// Every answer the program asks for, as owed while the questions are out.
+constexpr AnswerForms kAllForms{.private_csi = true,
+                                .secondary_csi = true,
+                                .status = true,
+                                .window = true,
+                                .cursor = true,
+                                .dcs = true,
+                                .osc = true,
+                                .apc = true};
+constexpr AnswerForms kStatusOnly{.status = true};
+
 // While the terminal owes answers, a pause inside one (a slow link cuts them anywhere) does not
-// end it; a key typed meanwhile stays a key, and without answers due the same pause ends what
-// came before it.
+// end it, whatever the delay; what no answer owed goes on with was typed, and is the key it is;
+// without answers owed the same pause ends what came before it.
 TEST(KeyDecoder, APauseInsideAnAnswerThatIsDueDoesNotEndIt) {
   struct Piece {
     std::string bytes;
     std::int64_t at_ms;
   };
-  constexpr std::int64_t kDueUntilMs = 1000;
+  constexpr std::int64_t kDueUntilMs = 5000;
   struct Case {
     const char* name;
     std::vector<Piece> pieces;
-    bool due;
+    std::optional<AnswerForms> due;
     Codes codes;
     Replies replies;
   } cases[] = {
-      {"after_the_esc", {{"\x1b", 0}, {"[?64;4c", 200}}, true, {}, {{Kind::csi, "?64;4c"}}},
-      {"inside_the_parameters", {{"\x1b[?6", 0}, {"4;4c", 200}}, true, {}, {{Kind::csi, "?64;4c"}}},
+      {"after_the_esc", {{"\x1b", 0}, {"[?64;4c", 2000}}, kAllForms, {}, {{Kind::csi, "?64;4c"}}},
+      {"after_the_bracket",
+       {{"\x1b[", 0}, {"?64;4c", 2000}},
+       kAllForms,
+       {},
+       {{Kind::csi, "?64;4c"}}},
+      {"inside_the_parameters",
+       {{"\x1b[?6", 0}, {"4;4c", 200}},
+       kAllForms,
+       {},
+       {{Kind::csi, "?64;4c"}}},
       {"inside_a_string",
-       {{"\x1b]4;255;rgb:ee", 0}, {"ee/eeee/eeee\x07", 700}},
-       true,
+       {{"\x1b]4;255;rgb:ee", 0}, {"ee/eeee/eeee\x07", 3000}},
+       kAllForms,
        {},
        {{Kind::osc, "4;255;rgb:eeee/eeee/eeee"}}},
-      {"in_8bit_form", {{"\x9b?6", 0}, {"2c", 300}}, true, {}, {{Kind::csi, "?62c"}}},
+      {"after_the_dcs_introducer",
+       {{"\x1bP", 0}, {">|XTerm(379)\x1b\\", 900}},
+       kAllForms,
+       {},
+       {{Kind::dcs, ">|XTerm(379)"}}},
+      {"in_8bit_form", {{"\x9b?6", 0}, {"2c", 300}}, kAllForms, {}, {{Kind::csi, "?62c"}}},
+      {"the_status_alone_after_the_esc",
+       {{"\x1b", 0}, {"[0n", 400}},
+       kStatusOnly,
+       {},
+       {{Kind::csi, "0n"}}},
+      {"the_status_in_its_middle",
+       {{"\x1b[", 0}, {"0n", 400}},
+       kStatusOnly,
+       {},
+       {{Kind::csi, "0n"}}},
+      {"the_cursor_place", {{"\x1b[2", 0}, {";3R", 400}}, kAllForms, {}, {{Kind::csi, "2;3R"}}},
       {"esc_key_before_the_answer",
        {{"\x1b", 0}, {"\x1b[0n", 300}},
-       true,
+       kAllForms,
        {27},
        {{Kind::csi, "0n"}}},
-      {"esc_key_then_a_letter", {{"\x1b", 0}, {"x", 300}}, true, {27, 'x'}, {}},
-      {"esc_key_then_o", {{"\x1b", 0}, {"O", 300}}, true, {27, 'O'}, {}},
-      {"esc_key_alone_at_the_time_limit", {{"\x1b", 0}}, true, {27}, {}},
+      {"esc_key_then_a_letter", {{"\x1b", 0}, {"x", 300}}, kAllForms, {27, 'x'}, {}},
+      {"esc_key_then_up", {{"\x1b", 0}, {"\x1b[A", 300}}, kAllForms, {27, 0, 0x48}, {}},
+      {"esc_key_twice_then_a_letter", {{"\x1b\x1b", 0}, {"x", 300}}, kAllForms, {27, 27, 'x'}, {}},
+      {"esc_key_twice_then_an_answer",
+       {{"\x1b\x1b", 0}, {"[0n", 300}},
+       kAllForms,
+       {27},
+       {{Kind::csi, "0n"}}},
+      {"esc_key_then_o", {{"\x1b", 0}, {"O", 300}}, kAllForms, {27, 'O'}, {}},
+      {"esc_key_then_p_with_no_dcs_owed", {{"\x1b", 0}, {"P", 300}}, kStatusOnly, {27, 'P'}, {}},
+      {"esc_key_alone_at_the_time_limit", {{"\x1b", 0}}, kAllForms, {27}, {}},
+      {"alt_p_then_a_key", {{"\x1bP", 0}, {"3", 300}}, kAllForms, {0, 0x19, '3'}, {}},
+      {"alt_p_alone_at_the_time_limit", {{"\x1bP", 0}}, kAllForms, {0, 0x19}, {}},
+      {"alt_x_at_its_own_pause", {{"\x1bX", 0}}, kAllForms, {0, 0x2D}, {}},
+      {"alt_p_then_a_reply",
+       {{"\x1bP", 0}, {"\x1b[0n", 300}},
+       kAllForms,
+       {0, 0x19},
+       {{Kind::csi, "0n"}}},
+      {"alt_bracket_then_a_letter", {{"\x1b[", 0}, {"a", 300}}, kStatusOnly, {'a'}, {}},
+      {"a_key_after_a_sequence_cut", {{"\x1b[?6", 0}, {"x", 300}}, kAllForms, {'x'}, {}},
       {"not_due_after_the_esc",
        {{"\x1b", 0}, {"[?64;4c", 200}},
-       false,
+       std::nullopt,
        {27, '[', '?', '6', '4', ';', '4', 'c'},
        {}},
       {"not_due_inside_the_parameters",
        {{"\x1b[?6", 0}, {"4;4c", 200}},
-       false,
+       std::nullopt,
        {'4', ';', '4', 'c'},
        {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
-    if (c.due) decoder.answers_due_until(kDueUntilMs);
+    if (c.due) decoder.answers_due(*c.due, kDueUntilMs);
     Codes codes;
     for (const Piece& piece : c.pieces) {
       decoder.expire(piece.at_ms);
@@ -689,11 +771,11 @@ TEST(KeyDecoder, APauseInsideAnAnswerThatIsDueDoesNotEndIt) {
     }
     decoder.expire(kDueUntilMs - 1);
     codes = drain(decoder);
-    if (c.pieces.size() == 1 && c.due) {
-      EXPECT_EQ(codes, Codes{}) << "settled before the limit";
-    }
     decoder.expire(kDueUntilMs);
     Codes rest = drain(decoder);
+    if (std::string_view(c.name).ends_with("at_the_time_limit")) {
+      EXPECT_EQ(codes, Codes{}) << "settled before the limit";
+    }
     codes.insert(codes.end(), rest.begin(), rest.end());
     EXPECT_TRUE(decoder.idle());
     EXPECT_EQ(codes, c.codes);
@@ -701,13 +783,45 @@ TEST(KeyDecoder, APauseInsideAnAnswerThatIsDueDoesNotEndIt) {
   }
 }
 
+// Answers trickled a byte every 40 ms, as a line of 300 baud carries them, with keys typed
+// between them: no key is made of an answer and none typed is lost.
+TEST(KeyDecoder, AnswersTrickledAByteAtATimeAreNeverKeys) {
+  const std::string answers =
+      "\x1b[>19;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;1000;1000S\x1b]4;255;rgb:e/e/e\x07"
+      "\x1b[?1036;1$y\x1b[2;2R\x1b[?63;1;2;4;6;9;15;16;22;28c\x1b[0n";
+  KeyDecoder decoder;
+  decoder.answers_due(kAllForms, 100'000);
+  std::int64_t now_ms = 2000;
+  Codes typed;
+  int keys = 0;
+  int replies = 0;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    decoder.expire(now_ms);
+    decoder.feed(static_cast<std::uint8_t>(answers[i]), now_ms);
+    now_ms += 40;
+    // A key between two answers, as a person types it.
+    if (answers[i] == 'c' || answers[i] == '\\' || answers[i] == '\x07') {
+      decoder.expire(now_ms);
+      decoder.feed('3', now_ms);
+      now_ms += 40;
+      ++keys;
+    }
+    Codes codes = drain(decoder);
+    typed.insert(typed.end(), codes.begin(), codes.end());
+    replies += static_cast<int>(drain_replies(decoder).size());
+  }
+  decoder.expire(now_ms + 1000);
+  EXPECT_EQ(typed, Codes(static_cast<std::size_t>(keys), '3'));
+  EXPECT_EQ(replies, 8);
+}
+
 // The same once the answers are in: the held Esc goes as soon as its own pause is over.
 TEST(KeyDecoder, AnEscHeldForAnAnswerGoesOnceNoneIsDue) {
   KeyDecoder decoder;
-  decoder.answers_due_until(1000);
+  decoder.answers_due(kAllForms, 1000);
   decoder.feed(0x1B, 0);
   EXPECT_EQ(decoder.expiry_ms(), 1000);
-  decoder.answers_due_until(std::nullopt);
+  decoder.answers_due(kAllForms, std::nullopt);
   EXPECT_EQ(decoder.expiry_ms(), KeyDecoder::kEscPauseMs);
   decoder.expire(100);
   EXPECT_EQ(drain(decoder), Codes{27});

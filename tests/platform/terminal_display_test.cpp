@@ -169,5 +169,27 @@ TEST(TerminalDisplay, ATerminalThatTellsPaletteEntry255IsDrawnIn256Colours) {
   }
 }
 
+// Eterm shows its cursor again when its window is resized: the picture drawn again after a
+// resize hides it again.
+TEST(TerminalDisplay, ThePictureDrawnAgainAfterAResizeHidesTheCursorAgain) {
+  test::PtyPeer peer(test::PtyOptions{});
+  TextScreen screen(80, 25);
+  std::string before_resize;
+  {
+    TerminalDisplay display(Terminal::adopt(peer.open_near_end()), GraphicsKind::blocks,
+                            kKinds[0].traits);
+    display.enter_graphics();
+    display.show_graphics(test::item_three_picture());
+    before_resize = peer.settled_output();
+    display.handle_events(signals::kResized);
+    display.show_graphics(test::item_three_picture());
+    display.shutdown(screen);
+  }
+  const std::string redrawn = peer.settled_output().substr(before_resize.size());
+  const std::size_t hidden = redrawn.find("\x1b[?25l");
+  ASSERT_NE(hidden, std::string::npos);
+  EXPECT_LT(hidden, redrawn.find("\xe2\x96\x80")) << "hidden before the picture";
+}
+
 }  // namespace
 }  // namespace platform

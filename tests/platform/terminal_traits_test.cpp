@@ -158,31 +158,41 @@ TEST(TerminalTraits, TheLocaleTheMultiplexerAndTheNameSayHowToWriteAndRead) {
   }
 }
 
-// Keypad transmit as the terminal's own entry has it, its delays left out; an entry that holds
+// Keypad transmit as the terminal's own entry has it, its delays left out, and the keypad's
+// application mode in it only for a terminal that loses keys without it; an entry that holds
 // something no terminal takes for a mode, or only one of the two, gives neither.
 TEST(TerminalTraits, KeypadTransmitIsTheEntrysOwn) {
   struct Case {
     const char* name;
+    const char* term;
     std::string on, off;
     std::string want_on, want_off;
   } cases[] = {
-      {"xterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-      {"none", "", "", "", ""},
-      {"with_delays", "\x1b=$<5>", "$<2*/>\x1b>", "\x1b=", "\x1b>"},
-      {"a_control_byte", "\x1b=\n", "\x1b>", "", ""},
-      {"an_eighth_bit_byte", "\x9b?1h", "\x9b?1l", "", ""},
-      {"too_long", "\x1b[" + std::string(40, '1') + "h", "\x1b>", "", ""},
-      {"only_one", "\x1b=", "", "", ""},
-      {"delay_left_open", "\x1b=$<5", "\x1b>", "", ""},
+      {"xterm", "xterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[?1h", "\x1b[?1l"},
+      {"st", "st-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"mlterm", "mlterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"rxvt_unicode", "rxvt-unicode-256color", "\x1b=", "\x1b>", "", ""},
+      {"none", "xterm", "", "", "", ""},
+      {"with_delays", "xterm", "\x1b[?1h$<5>", "$<2*/>\x1b[?1l", "\x1b[?1h", "\x1b[?1l"},
+      {"a_control_byte", "xterm", "\x1b[?1h\n", "\x1b[?1l", "", ""},
+      {"an_eighth_bit_byte", "xterm", "\x9b?1h", "\x9b?1l", "", ""},
+      {"too_long", "xterm", "\x1b[" + std::string(40, '1') + "h", "\x1b[?1l", "", ""},
+      {"only_one", "xterm", "\x1b[?1h", "", "", ""},
+      {"delay_left_open", "xterm", "\x1b[?1h$<5", "\x1b[?1l", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TerminfoEntry entry{true, false, true, true, 8};
     entry.keypad_on = c.on;
     entry.keypad_off = c.off;
-    const TerminalTraits traits = terminal_traits("", "xterm", entry);
+    TerminalTraits traits = terminal_traits("", c.term, entry);
     EXPECT_EQ(traits.keypad_on, c.want_on);
     EXPECT_EQ(traits.keypad_off, c.want_off);
+    // A terminal that says later it needs the application mode gets it once.
+    use_keypad_application(traits);
+    use_keypad_application(traits);
+    EXPECT_TRUE(traits.keypad_on.ends_with("\x1b=") && !traits.keypad_on.ends_with("\x1b=\x1b="));
+    EXPECT_TRUE(traits.keypad_off.ends_with("\x1b>") && !traits.keypad_off.ends_with("\x1b>\x1b>"));
   }
 }
 

@@ -104,6 +104,7 @@ std::vector<std::string> argv_of(Emulator emulator, const std::string& command,
       break;
     case Emulator::kAlacritty: add({"/usr/bin/alacritty", "-e"}); break;
     case Emulator::kEterm: add({"/usr/bin/Eterm", "-e"}); break;
+    case Emulator::kZutty: add({"/usr/bin/zutty", "-e"}); break;
   }
   argv.insert(argv.end(), shell.begin(), shell.end());
   return argv;
@@ -123,6 +124,7 @@ const char* program_of(Emulator emulator) {
     case Emulator::kXfce4Terminal: return "/usr/bin/xfce4-terminal";
     case Emulator::kAlacritty: return "/usr/bin/alacritty";
     case Emulator::kEterm: return "/usr/bin/Eterm";
+    case Emulator::kZutty: return "/usr/bin/zutty";
   }
   return "";
 }
@@ -170,8 +172,9 @@ XTerminal::XTerminal(Emulator emulator, const std::string& command,
                                                 {"LANG", "C.UTF-8"},
                                                 // No accessibility bus of their own either.
                                                 {"NO_AT_BRIDGE", "1"}};
-  // kitty and alacritty draw with OpenGL; Xvfb has none in hardware.
-  if (emulator == Emulator::kKitty || emulator == Emulator::kAlacritty)
+  // kitty, alacritty and zutty draw with OpenGL; Xvfb has none in hardware.
+  if (emulator == Emulator::kKitty || emulator == Emulator::kAlacritty ||
+      emulator == Emulator::kZutty)
     all_env["LIBGL_ALWAYS_SOFTWARE"] = "1";
   for (const auto& [name, value] : env) all_env[name] = value;
   // The emulator runs its command once its own window is up; a window it opens for a moment as it

@@ -23,6 +23,7 @@ enum class Emulator {
   kXfce4Terminal,  // xfce4-terminal: a terminal of the VTE library
   kAlacritty,      // alacritty, with software OpenGL
   kEterm,          // Eterm: not UTF-8 on the screen in any locale
+  kZutty,          // zutty, with software OpenGL
 };
 
 // Whether the emulator's programs are on this machine.

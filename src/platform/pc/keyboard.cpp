@@ -63,9 +63,10 @@ std::optional<TerminalReply> Keyboard::wait_reply(int timeout_ms) {
   }
 }
 
-void Keyboard::answers_due(int within_ms) {
-  decoder_.answers_due_until(within_ms > 0 ? std::optional<std::int64_t>(clock_() + within_ms)
-                                           : std::nullopt);
+void Keyboard::answers_due(const AnswerForms& forms, int within_ms) {
+  decoder_.answers_due(forms, within_ms > 0 && forms.any()
+                                  ? std::optional<std::int64_t>(clock_() + within_ms)
+                                  : std::nullopt);
 }
 
 }  // namespace platform

@@ -30,7 +30,7 @@ class Keyboard : public ReplyReader {
   // The next key code or reply of the terminal; waits for one. Returns early for a signal event.
   Result wait();
   std::optional<TerminalReply> wait_reply(int timeout_ms) override;
-  void answers_due(int within_ms) override;
+  void answers_due(const AnswerForms& forms, int within_ms) override;
   void read_keys_as(const InputForm& form) override { decoder_.read_as(form); }
 
  private:

@@ -56,9 +56,34 @@ bool TerminalDisplay::follow_answers() {
   // PC's brown as brown rather than as ANSI colour 3, which some palettes make yellow.
   if (said.palette_256 && traits_.colors == ColorMode::ansi16) {
     traits_.colors = ColorMode::palette256;
+    changed = true;
+  }
+  // A terminal that shows UTF-8 where the locale did not say so: it is written to, and read, in
+  // UTF-8 from now on.
+  if (said.utf8 == Utf8Shown::yes && traits_.charset != Charset::utf8) {
+    traits_.charset = Charset::utf8;
+    traits_.input.utf8 = true;
+    changed = true;
+  }
+  if (changed) {
     text_.use_traits(traits_);
     pictures_.use_traits(traits_);
+  }
+  // What the terminal printed of a question, or the character that asked whether it shows UTF-8,
+  // is drawn over.
+  if (said.utf8 != utf8_said_ || said.printed_kitty_query != printed_said_) {
+    utf8_said_ = said.utf8;
+    printed_said_ = said.printed_kitty_query;
+    text_.forget();
+    pictures_.invalidate();
     changed = true;
+  }
+  // zutty's keypad sends digits outside the keypad's application mode.
+  if (said.needs_keypad_application && !traits_.keypad_application) {
+    use_keypad_application(traits_);
+    give_back_ = TerminalGiveBack(traits_);
+    send(kKeypadApplication);
+    prepare_for_signals();
   }
   // xterm that still sends Alt with the eighth bit, though asked for Esc: its Alt is read so.
   InputForm form = traits_.input;

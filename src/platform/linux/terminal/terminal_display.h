@@ -66,6 +66,9 @@ class TerminalDisplay : public Display, public ReplyListener {
   TerminalPictures pictures_;
   TerminalQuestions questions_;
   InputForm input_form_;  // as the keyboard was last told
+  // What the terminal had said, when last followed, of what was written to ask it.
+  Utf8Shown utf8_said_ = Utf8Shown::unknown;
+  bool printed_said_ = false;
   bool in_graphics_ = false;
   bool shut_down_ = false;
   std::string out_;

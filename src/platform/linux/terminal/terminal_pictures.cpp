@@ -82,7 +82,9 @@ void TerminalPictures::present(const Framebuffer& framebuffer, const TerminalSiz
   if (!presenter_) return;  // there was no memory to make one
   out += replaced_;
   replaced_.clear();
-  // Half blocks paint every cell themselves.
+  // The whole picture again (a resize, a continue): the cursor hidden again too, which Eterm
+  // shows after a resize. Half blocks paint every cell themselves.
+  if (paint_black_) out += "\x1b[?25l";
   if (paint_black_ && presenter_kind_ != GraphicsKind::blocks) paint_black(size, out);
   paint_black_ = false;
   // The sixel geometry bounds sixel images only.

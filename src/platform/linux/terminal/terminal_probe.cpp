@@ -1,14 +1,12 @@
 #include "platform/linux/terminal/terminal_probe.h"
 
-#include "platform/pc/clock.h"
-
 namespace platform {
 
 // Asked first: who it is; the sixel geometry and the pixel sizes, where a picture may need them;
 // the palette of a sixteen-colour terminal, which may have 256; kitty's query where TERM names
-// kitty; how mlterm sends Alt. The Linux console and multiplexers are asked only what they pass
-// over, answer themselves, or make nothing of: no name, and nothing a multiplexer would make a
-// title of.
+// kitty (everywhere else once the terminal has said who it is); how mlterm sends Alt. The Linux
+// console and multiplexers are asked only what they pass over, answer themselves, or make nothing
+// of: no name, and nothing a multiplexer would make a title of.
 ProbeQuestions TerminalQuestions::first_questions(const TerminalSize& size) const {
   const bool pictures = setting_ != GraphicsKind::blocks;
   ProbeQuestions questions;
@@ -41,42 +39,47 @@ void TerminalQuestions::ask_for_the_first_picture(Terminal& terminal, const Term
 }
 
 void TerminalQuestions::ask(Terminal& terminal, const ProbeQuestions& questions) {
-  const int batch = ++batches_asked_;
-  if (questions.kitty) said_.kitty_asked_in = batch;
-  if (questions.palette_256) said_.palette_asked_in = batch;
-  if (questions.alt_mode) said_.alt_mode_asked_in = batch;
+  said_.asked(questions, steady_now_ms() + kAnswersDueMs);
   terminal.write_all(probe_queries(questions));
-  due_until_ms_ = steady_now_ms() + kAnswersDueMs;
-  if (replies_ != nullptr) replies_->answers_due(kAnswersDueMs);
+  tell_owed();
+}
+
+void TerminalQuestions::tell_owed() {
+  if (replies_ == nullptr) return;
+  const std::int64_t now_ms = steady_now_ms();
+  const std::int64_t until_ms = said_.owed_until_ms(now_ms);
+  replies_->answers_due(said_.owed(now_ms),
+                        static_cast<int>(until_ms > now_ms ? until_ms - now_ms : 0));
 }
 
 bool TerminalQuestions::answers_due() const {
-  return said_.batches_answered() < batches_asked_ && steady_now_ms() < due_until_ms_;
+  return said_.batches_answered() < said_.batches_asked() && steady_now_ms() < due_until_ms();
 }
 
 bool TerminalQuestions::take(const TerminalReply& reply, Terminal& terminal,
                              const TerminalSize& size) {
-  const int answered_before = said_.batches_answered();
-  if (!said_.take(reply, size.cols, size.rows)) return false;
-  const int answered = said_.batches_answered();
-  if (answered == answered_before) return true;
-  if (answered >= batches_asked_ && replies_ != nullptr) replies_->answers_due(0);
-  if (!second_asked_) ask_second(terminal);
+  if (!said_.take(reply, size.cols, size.rows, steady_now_ms())) return false;
+  tell_owed();
+  if (said_.batches_answered() > 0 && !second_asked_) ask_second(terminal, size);
   return true;
 }
 
-// kitty's query goes to a terminal that has said it is kitty or Konsole, which answer it: others
-// print it as text, and tmux and GNU screen make it a window's title. xterm, once it has said its
-// name, is asked whether it now sends Alt as Esc.
-void TerminalQuestions::ask_second(Terminal& terminal) {
+// kitty's query goes to every terminal not known to print it as text (rxvt, Eterm and the Linux
+// console by their TERM; zutty, qterminal, PuTTY and terminology by their answers) or to make it
+// a window's title (tmux and GNU screen), and where the cursor's place after it tells whether it
+// was printed all the same. xterm, once it has said its name, is asked whether it now sends Alt
+// as Esc. A terminal under a locale that does not say UTF-8 is asked whether it shows it.
+void TerminalQuestions::ask_second(Terminal& terminal, const TerminalSize& size) {
   second_asked_ = true;
   if (traits_.linux_console || traits_.multiplexer) return;
+  const bool second_row = size.rows >= 2;  // where the screen is drawn over what is written
   ProbeQuestions questions;
   questions.kitty = setting_ == GraphicsKind::automatic && said_.kitty_asked_in == 0 &&
-                    !traits_.prints_unknown_strings &&
-                    (said_.name == TerminalName::kitty || said_.name == TerminalName::konsole);
+                    !traits_.prints_unknown_strings && !said_.prints_unknown_strings && second_row;
+  questions.kitty_print_check = questions.kitty;
   questions.alt_mode = said_.alt_mode_asked_in == 0 && said_.name == TerminalName::xterm;
-  if (questions.kitty || questions.alt_mode) ask(terminal, questions);
+  questions.utf8 = !traits_.input.utf8 && second_row;
+  if (questions.kitty || questions.alt_mode || questions.utf8) ask(terminal, questions);
 }
 
 // The kernel tells the pixels of some terminals; the others are asked again, and answer when

@@ -11,13 +11,11 @@
 #include "platform/models/terminal/terminal_reply.h"
 #include "platform/models/terminal/terminal_size.h"
 #include "platform/models/terminal/terminal_traits.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/settings.h"
 
 namespace platform {
 
-// How long the answers to a batch of questions are waited for at the most, where anything waits
-// for them: a pause inside one is not its end until then. They still count when they come later.
-inline constexpr int kAnswersDueMs = 1000;
 // How long the first picture waits for answers still due: less than a person notices. Answers
 // that come after it change the picture then.
 inline constexpr int kFirstPictureWaitMs = 100;
@@ -44,25 +42,26 @@ class TerminalQuestions {
   // A batch of questions is not answered yet, and its time is not up.
   bool answers_due() const;
   // When the answers due stop being waited for, on the steady clock.
-  std::int64_t due_until_ms() const { return due_until_ms_; }
+  std::int64_t due_until_ms() const { return said_.owed_until_ms(steady_now_ms()); }
   ReplyReader* replies() const { return replies_; }
   const ProbeReplies& said() const { return said_; }
 
  private:
   void ask(Terminal& terminal, const ProbeQuestions& questions);
   ProbeQuestions first_questions(const TerminalSize& size) const;
-  // What is asked once the first batch is answered: kitty's query of the terminals that take it,
-  // how xterm sends Alt.
-  void ask_second(Terminal& terminal);
+  // What is asked once the first batch is answered, of a terminal that has said who it is:
+  // kitty's query of every terminal not known to print it, how xterm sends Alt, whether it shows
+  // UTF-8 where the locale does not say so.
+  void ask_second(Terminal& terminal, const TerminalSize& size);
+  // Tells the keyboard the answers still owed.
+  void tell_owed();
 
   TerminalTraits traits_;
   GraphicsKind setting_;
   ReplyReader* replies_ = nullptr;
   ProbeReplies said_;
-  int batches_asked_ = 0;
   bool second_asked_ = false;
   bool first_asked_ = false;
-  std::int64_t due_until_ms_ = 0;
 };
 
 }  // namespace platform

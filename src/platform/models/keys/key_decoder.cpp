@@ -56,35 +56,59 @@ std::optional<Params> parse_params(std::string_view bytes) {
   return p;
 }
 
-// What may follow the Esc of an answer: the introducers of the terminal's replies, and another
-// Esc (an Esc key typed just before a reply).
-bool begins_an_answer(std::uint8_t byte) {
+// What may follow the Esc of an answer due: the introducer of one of its forms. (An Esc after
+// it begins anew: an answer never starts with two.)
+bool may_begin_an_answer(std::uint8_t byte, const AnswerForms& due) {
   switch (byte) {
-    case '[':
-    case ']':
-    case 'P':
-    case 'X':
-    case '^':
-    case '_':
-    case kEsc: return true;
+    case '[': return due.any_csi();
+    case 'P': return due.dcs;
+    case ']': return due.osc;
+    case '_': return due.apc;
     default: return false;
   }
 }
 
-// What may go on with a control sequence that is an answer, after a pause: its parameters, the
-// '$' of a mode report, and the final bytes of the answers the program asks for (device
-// attributes, status, sizes, graphics geometry, modes). A key that ends a sequence is none of
-// them.
-bool continues_an_answer(std::uint8_t byte) {
+// What may go on, after a pause, with a control sequence `text` that may be an answer due: the
+// first byte of one of their forms, then parameters, the '$' of a mode report, and the final
+// bytes of the answers. A key that ends a sequence is none of them.
+bool may_go_on_with_an_answer(std::string_view text, std::uint8_t byte, const AnswerForms& due) {
+  if (text.empty()) {
+    switch (byte) {
+      case '?': return due.private_csi;
+      case '>': return due.secondary_csi;
+      case '0': return due.status;
+      case '4':
+      case '6': return due.window;
+      case '2': return due.cursor;
+      default: return false;
+    }
+  }
   if (byte >= 0x30 && byte <= 0x3F) return true;
-  switch (byte) {
-    case '$':
-    case 'c':
-    case 'n':
-    case 't':
-    case 'S':
-    case 'y': return true;
+  switch (text.front()) {
+    case '?': return byte == '$' || byte == 'c' || byte == 'S' || byte == 'y';
+    case '>': return byte == 'c';
+    default: return byte == 'n' || byte == 't' || byte == 'R';
+  }
+}
+
+bool string_due(TerminalReply::Kind kind, const AnswerForms& due) {
+  switch (kind) {
+    case TerminalReply::Kind::dcs: return due.dcs;
+    case TerminalReply::Kind::osc: return due.osc;
+    case TerminalReply::Kind::apc: return due.apc;
     default: return false;
+  }
+}
+
+// The first byte of the strings that are answers: the name and version (DCS > |), a palette
+// entry (OSC 4 ;), kitty's (APC G).
+bool may_begin_a_string_answer(TerminalReply::Kind kind, std::uint8_t byte,
+                               const AnswerForms& due) {
+  if (!string_due(kind, due)) return false;
+  switch (kind) {
+    case TerminalReply::Kind::dcs: return byte == '>';
+    case TerminalReply::Kind::osc: return byte == '4';
+    default: return byte == 'G';
   }
 }
 
@@ -103,15 +127,15 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms) 
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
   expire(now_ms);  // a byte after a long pause does not continue what came before it
+  // Still pending after the pause, what has begun is held for an answer due: a byte that no
+  // answer due goes on with was typed.
   const bool after_pause = now_ms - last_byte_ms_ >= kEscPauseMs;
   last_byte_ms_ = now_ms;
   switch (state_) {
     case State::ground: ground(byte); break;
     case State::escape:
-      // Still pending after the pause, an Esc is held for an answer that is due. A byte that no
-      // answer begins with was typed: the Esc was the Esc key.
-      if (after_pause && !begins_an_answer(byte)) {
-        emit(kEsc);
+      if (after_pause && !may_begin_an_answer(byte, due_forms_)) {
+        emit(kEsc);  // the Esc key
         state_ = State::ground;
         ground(byte);
       } else {
@@ -119,46 +143,78 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
       }
       break;
     case State::csi:
-      if (after_pause && !continues_an_answer(byte)) {
+      if (after_pause && !may_go_on_with_an_answer(text_, byte, due_forms_)) {
+        if (text_.empty()) settle_alone_introducer();
         state_ = State::ground;  // what came before the pause is dropped
         ground(byte);
       } else {
         csi(byte);
       }
       break;
-    case State::escape_escape: escape_escape(byte); break;
+    case State::string_start:
+      if (after_pause && !may_begin_a_string_answer(string_kind_, byte, due_forms_)) {
+        settle_alone_introducer();
+        state_ = State::ground;
+        ground(byte);
+      } else {
+        string_start(byte);
+      }
+      break;
+    case State::escape_escape:
+      // Two Esc keys, or an Esc key and an answer's Esc, held for an answer due.
+      if (after_pause) {
+        emit(kEsc);
+        state_ = State::escape;
+        if (!may_begin_an_answer(byte, due_forms_)) {
+          emit(kEsc);
+          state_ = State::ground;
+          ground(byte);
+        } else {
+          escape(byte);
+        }
+      } else {
+        escape_escape(byte);
+      }
+      break;
     case State::csi_bracket: csi_bracket(byte); break;
     case State::mouse:
       if (--mouse_bytes_left_ == 0) state_ = State::ground;
       break;
     case State::ss3: ss3(byte); break;
-    case State::string_start: string_start(byte); break;
     case State::string: in_string(byte); break;
     case State::string_escape: in_string_escape(byte); break;
     case State::utf8: utf8(byte); break;
   }
 }
 
-std::optional<std::int64_t> KeyDecoder::expiry_ms() const {
-  std::int64_t pause_ms = kEscPauseMs;
+bool KeyDecoder::held_for_an_answer() const {
   switch (state_) {
-    case State::ground: return std::nullopt;
-    // After an Esc in a string the string pause too: a reply split over a slow link between
-    // Esc and backslash still ends whole.
+    case State::escape:
+    case State::escape_escape: return due_forms_.any();
+    case State::csi: return due_forms_.any_csi();
+    case State::string_start:
     case State::string:
-    case State::string_escape: pause_ms = kStringPauseMs; break;
+    case State::string_escape: return string_due(string_kind_, due_forms_);
     // A character's bytes come from one key; no answer is a mouse report, an SS3 sequence or a
     // key of the Linux console.
-    case State::utf8:
-    case State::mouse:
-    case State::ss3:
-    case State::csi_bracket: return last_byte_ms_ + pause_ms;
-    default: break;
+    default: return false;
   }
-  const std::int64_t after_pause_ms = last_byte_ms_ + pause_ms;
-  if (answers_due_until_ms_ && *answers_due_until_ms_ > after_pause_ms)
+}
+
+std::optional<std::int64_t> KeyDecoder::expiry_ms() const {
+  if (state_ == State::ground) return std::nullopt;
+  // After an Esc in a string the string pause too: a reply split over a slow link between Esc
+  // and backslash still ends whole.
+  const bool in_string = state_ == State::string || state_ == State::string_escape;
+  const std::int64_t after_pause_ms = last_byte_ms_ + (in_string ? kStringPauseMs : kEscPauseMs);
+  if (held_for_an_answer() && answers_due_until_ms_ && *answers_due_until_ms_ > after_pause_ms)
     return *answers_due_until_ms_;
   return after_pause_ms;
+}
+
+void KeyDecoder::settle_alone_introducer() {
+  if (alt_) emit(kEsc);  // the Esc before it was the Esc key
+  if (alone_alt_byte_ != 0) emit_scan(alt_scan_code(alone_alt_byte_));
 }
 
 void KeyDecoder::expire(std::int64_t now_ms) {
@@ -175,18 +231,18 @@ void KeyDecoder::expire(std::int64_t now_ms) {
       emit(kEsc);
       break;
     case State::utf8:
-      // A lone byte with the eighth bit set, that UTF-8 would have continued: Alt with a key,
-      // where the terminal sends Alt so.
-      if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_ && form_.eighth_bit_alt)
+      if (utf8_in_eight_bits_) {
+        eight_bit_bytes();
+      } else if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_ && form_.eighth_bit_alt) {
+        // A lone byte with the eighth bit set, that UTF-8 would have continued: Alt with a key,
+        // where the terminal sends Alt so.
         emit_scan(eighth_bit_alt(utf8_lead_));
+      }
       break;
     default:
       // An introducer followed by the terminal's quiet was a key typed with Alt: Esc P is
       // Alt+P, not a string. With an Esc before it, that Esc was the Esc key.
-      if (nothing_after_introducer) {
-        if (alt_) emit(kEsc);
-        if (alone_alt_byte_ != 0) emit_scan(alt_scan_code(alone_alt_byte_));
-      }
+      if (nothing_after_introducer) settle_alone_introducer();
       break;  // anything else half-received is dropped
   }
   state_ = State::ground;
@@ -240,9 +296,10 @@ void KeyDecoder::ground(std::uint8_t byte) {
     emit(byte);
   } else if (byte <= 0x9F) {
     c1_control(byte);  // not UTF-8: the 8-bit form of a control
-  } else if (!form_.utf8) {
-    eight_bit_character(byte);
   } else {
+    // A terminal thought to send a byte a character may send UTF-8 all the same (over a link
+    // that did not carry the locale): its letters are read as such.
+    utf8_in_eight_bits_ = !form_.utf8;
     utf8_discard_ = false;
     utf8(byte);
   }
@@ -292,6 +349,7 @@ void KeyDecoder::escape(std::uint8_t byte) {
   if ((byte >= 0x20 && byte <= 0x7F) || byte == 0x08 || byte == '\r') {
     emit_scan(alt_scan_code(byte));  // Backspace and Enter among them
   } else if (byte >= 0x80 && form_.utf8) {
+    utf8_in_eight_bits_ = false;
     utf8_discard_ = true;  // Alt with a non-ASCII character: no PC key
     utf8(byte);
   }
@@ -314,6 +372,10 @@ void KeyDecoder::escape_escape(std::uint8_t byte) {
 void KeyDecoder::csi(std::uint8_t byte) {
   if (text_.empty() && !text_cut_ && byte == '[') {
     state_ = State::csi_bracket;
+  } else if (text_.empty() && !text_cut_ && byte == 'O') {
+    // terminology's F1..F4 with a modifier: CSI O and the old SS3 form (ESC [ O 3 P is Alt+F1).
+    // Nothing after it, it names no key.
+    start_sequence(State::ss3, alt_, 0);
   } else if (text_.empty() && !text_cut_ && byte == 'M') {
     state_ = State::mouse;  // an old-style mouse report: three bytes follow
     mouse_bytes_left_ = 3;
@@ -439,11 +501,15 @@ void KeyDecoder::finish_ss3(char final_byte) {
     if (params->count == 0 && alt == 0) emit(13);  // keypad Enter in application mode
     return;
   }
-  // The keypad's characters in application mode (keypad transmit), as st sends them with Num
-  // Lock on: SS3 p..y for 0..9, and j k l m n o X for * + , - . / =.
-  if (params->count == 0 && ((final_byte >= 'j' && final_byte <= 'y') || final_byte == 'X')) {
-    constexpr std::string_view kKeypad = "*+,-./0123456789";
-    if (alt == 0) emit(final_byte == 'X' ? '=' : kKeypad[final_byte - 'j']);
+  // The keypad in application mode (keypad transmit), with Num Lock off: its digits and its
+  // point are the cursor and editing keys they are on the PC, its signs their characters.
+  if ((final_byte >= 'j' && final_byte <= 'y') || final_byte == 'X') {
+    if (params->count != 0 || alt != 0) return;  // the PC's Alt with the keypad: not modelled
+    if (auto key = keypad_key(final_byte)) {
+      emit_scan(key->plain);
+    } else if (auto sign = keypad_sign(final_byte)) {
+      emit(*sign);
+    }
     return;
   }
   std::optional<ScanCodes> key;
@@ -525,6 +591,8 @@ void KeyDecoder::finish_string() {
 void KeyDecoder::utf8(std::uint8_t byte) {
   if (state_ != State::utf8) {
     utf8_lead_ = byte;
+    utf8_bytes_[0] = byte;
+    utf8_count_ = 1;
     if (byte >= 0xC2 && byte <= 0xDF) {
       utf8_value_ = byte & 0x1F;
       utf8_length_ = 2;
@@ -534,6 +602,9 @@ void KeyDecoder::utf8(std::uint8_t byte) {
     } else if (byte >= 0xF0 && byte <= 0xF4) {
       utf8_value_ = byte & 0x07;
       utf8_length_ = 4;
+    } else if (utf8_in_eight_bits_) {
+      eight_bit_character(byte);
+      return;
     } else {
       // A byte that cannot start a character: Alt setting the eighth bit, or nothing.
       if (!utf8_discard_ && form_.eighth_bit_alt) emit_scan(eighth_bit_alt(byte));
@@ -546,16 +617,27 @@ void KeyDecoder::utf8(std::uint8_t byte) {
   if ((byte & 0xC0) != 0x80) {
     // The character broke off: dropped. A lone first byte was a key with the eighth bit set,
     // where the terminal sends Alt so.
-    if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_ && form_.eighth_bit_alt)
+    if (utf8_in_eight_bits_) {
+      eight_bit_bytes();
+    } else if (utf8_bytes_left_ == utf8_length_ - 1 && !utf8_discard_ && form_.eighth_bit_alt) {
       emit_scan(eighth_bit_alt(utf8_lead_));
+    }
     state_ = State::ground;
     ground(byte);
     return;
   }
+  utf8_bytes_[utf8_count_++] = byte;
   utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
   if (--utf8_bytes_left_ > 0) return;
   state_ = State::ground;
   finish_utf8();
+}
+
+void KeyDecoder::eight_bit_bytes() {
+  // The bytes 0x80..0x9F among them are controls of no key.
+  for (int i = 0; i < utf8_count_; ++i)
+    if (utf8_bytes_[i] >= 0xA0) eight_bit_character(utf8_bytes_[i]);
+  utf8_count_ = 0;
 }
 
 void KeyDecoder::finish_utf8() {
@@ -563,6 +645,15 @@ void KeyDecoder::finish_utf8() {
                      (utf8_length_ == 3 && utf8_value_ >= 0x800 &&
                       (utf8_value_ < 0xD800 || utf8_value_ > 0xDFFF)) ||
                      (utf8_length_ == 4 && utf8_value_ >= 0x10000 && utf8_value_ <= 0x10FFFF);
+  if (utf8_in_eight_bits_) {
+    // Read as UTF-8 only where that makes a character the PC has: É½ stays two letters.
+    if (well_formed && utf8_value_ >= 0xA0 && unicode_to_cp437(utf8_value_)) {
+      emit(*unicode_to_cp437(utf8_value_));
+    } else {
+      eight_bit_bytes();
+    }
+    return;
+  }
   if (!well_formed || utf8_discard_) return;
   if (utf8_value_ <= 0x9F) {
     c1_control(utf8_value_);  // a control's 8-bit form, written as UTF-8

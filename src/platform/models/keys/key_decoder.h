@@ -30,11 +30,14 @@ class KeyDecoder {
   // How the terminal sends characters and Alt, once that is known: UTF-8 without Alt in the
   // eighth bit until then.
   void read_as(const InputForm& form) { form_ = form; }
-  // The terminal owes answers to questions until then (none: it owes none). Meanwhile a pause
-  // does not end what may be an answer cut in two by a slow link: only its own end does, or this
-  // time. What comes after the pause and cannot go on with an answer was typed: an Esc before it
-  // was the Esc key, a sequence before it is dropped.
-  void answers_due_until(std::optional<std::int64_t> until_ms) { answers_due_until_ms_ = until_ms; }
+  // The terminal owes answers of these forms until then (none: it owes none). Meanwhile a pause
+  // does not end what may be one of them cut by a slow link: only its own end does, or this time.
+  // What comes after the pause and cannot go on with an answer due was typed: an Esc before it
+  // was the Esc key, Esc P Alt+P, a sequence before it is dropped.
+  void answers_due(const AnswerForms& forms, std::optional<std::int64_t> until_ms) {
+    due_forms_ = until_ms ? forms : AnswerForms{};
+    answers_due_until_ms_ = until_ms;
+  }
 
   void feed(std::uint8_t byte, std::int64_t now_ms);
   void feed(std::span<const std::uint8_t> bytes, std::int64_t now_ms);
@@ -80,6 +83,13 @@ class KeyDecoder {
   void finish_ss3(char final_byte);
   void finish_string();
   void finish_utf8();
+  // A character of eight bits that began as UTF-8 would and did not go on as one: its bytes as
+  // they are.
+  void eight_bit_bytes();
+  // An introducer with nothing after it was a key typed with Alt (Esc P is Alt+P), or nothing.
+  void settle_alone_introducer();
+  // Whether what is pending is held for an answer due, beyond its own pause.
+  bool held_for_an_answer() const;
   void start_sequence(State state, bool alt, std::uint8_t alone_alt_byte);
   void start_string(TerminalReply::Kind kind, std::uint8_t alone_alt_byte);
   void collect(std::uint8_t byte);
@@ -94,6 +104,7 @@ class KeyDecoder {
   std::int64_t pause_ms() const;
 
   InputForm form_;
+  AnswerForms due_forms_;
   std::optional<std::int64_t> answers_due_until_ms_;
   State state_ = State::ground;
   std::int64_t last_byte_ms_ = 0;
@@ -114,6 +125,11 @@ class KeyDecoder {
   int utf8_length_ = 0;
   std::uint8_t utf8_lead_ = 0;
   bool utf8_discard_ = false;  // a character typed with Alt: consumed, not a key of the PC
+  // Where the terminal was thought to send a byte a character, a character's bytes as UTF-8
+  // has them: the character if it is one the PC has, else the bytes as they are.
+  bool utf8_in_eight_bits_ = false;
+  std::uint8_t utf8_bytes_[4] = {};
+  int utf8_count_ = 0;
   std::deque<std::uint8_t> codes_;
   std::deque<TerminalReply> replies_;
 };

@@ -142,4 +142,32 @@ std::optional<ScanCodes> lowercase_arrow(char final_byte) {
   return letter_key(static_cast<char>(final_byte - 'a' + 'A'));
 }
 
+std::optional<ScanCodes> keypad_key(char final_byte) {
+  switch (final_byte) {
+    case 'p': return navigation(Key::insert);
+    case 'q': return navigation(Key::end);
+    case 'r': return navigation(Key::down);
+    case 's': return navigation(Key::page_down);
+    case 't': return navigation(Key::left);
+    case 'v': return navigation(Key::right);
+    case 'w': return navigation(Key::home);
+    case 'x': return navigation(Key::up);
+    case 'y': return navigation(Key::page_up);
+    case 'n': return navigation(Key::del);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<char> keypad_sign(char final_byte) {
+  switch (final_byte) {
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'o': return '/';
+    case 'X': return '=';
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace platform::terminal_keys

@@ -38,6 +38,11 @@ std::optional<NumberedKey> tilde_key(int number);
 std::optional<ScanCodes> letter_key(char final_byte);
 // rxvt's arrows with a modifier end in a lowercase letter: a b c d for up, down, right, left.
 std::optional<ScanCodes> lowercase_arrow(char final_byte);
+// The keypad in application mode, SS3 and a letter: p..y are 0..9 and n is the point, which
+// with Num Lock off are the PC's Insert, End, Down ... Up, PgUp and Delete (5 is none of them);
+// j k l m o X are * + , - / =, and M is Enter, the same whatever Num Lock.
+std::optional<ScanCodes> keypad_key(char final_byte);
+std::optional<char> keypad_sign(char final_byte);
 
 // Alt with a typing key (Esc and the key): its PC scan code, 0 when the PC has none. Backspace
 // (0x7F or 0x08) and Enter (CR) are typing keys here too: the enhanced keyboard has codes for

@@ -32,6 +32,26 @@ struct TerminalReply {
   bool operator==(const TerminalReply&) const = default;
 };
 
+// The forms of the answers a terminal still owes: while one is due, a pause that cuts it (a slow
+// link cuts anywhere) does not make its bytes keys, and what no answer due can go on with is a
+// key.
+struct AnswerForms {
+  bool private_csi = false;    // CSI ? ...: the device attributes (c), the sixel geometry (S), a
+                               // mode ($ y)
+  bool secondary_csi = false;  // CSI > ... c: the secondary device attributes
+  bool status = false;         // CSI 0 n: the status report
+  bool window = false;         // CSI 4 ; ... t and CSI 6 ; ... t: the pixel sizes
+  bool cursor = false;         // CSI 2 ; ... R: the cursor's place, always asked on the second row
+  bool dcs = false;            // DCS > | ... ST: the name and version
+  bool osc = false;            // OSC 4 ; ...: a palette entry's colour
+  bool apc = false;            // APC G ...: kitty graphics
+  bool any() const {
+    return private_csi || secondary_csi || status || window || cursor || dcs || osc || apc;
+  }
+  bool any_csi() const { return private_csi || secondary_csi || status || window || cursor; }
+  bool operator==(const AnswerForms&) const = default;
+};
+
 // Where the terminal's replies are read (the keyboard, which reads everything the terminal sends),
 // and what it must know of the terminal to read them and its keys right.
 class ReplyReader {
@@ -40,9 +60,9 @@ class ReplyReader {
   // The next reply, waiting up to `timeout_ms` for it; none when the time has passed, the input
   // has ended or a signal event wants handling. Keys that arrive meanwhile wait for getch.
   virtual std::optional<TerminalReply> wait_reply(int timeout_ms) = 0;
-  // The terminal owes answers for `within_ms` from now at the most (0: it owes none): a pause in
-  // the middle of one, as a slow link makes, does not end it meanwhile.
-  virtual void answers_due(int within_ms) = 0;
+  // The terminal owes answers of these forms, for `within_ms` from now at the most (none, or 0:
+  // it owes none): a pause in the middle of one, as a slow link makes, does not end it meanwhile.
+  virtual void answers_due(const AnswerForms& forms, int within_ms) = 0;
   // How the terminal sends characters and Alt, as far as it is known.
   virtual void read_keys_as(const InputForm& form) = 0;
 };

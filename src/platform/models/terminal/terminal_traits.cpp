@@ -52,6 +52,17 @@ std::string mode_string(std::string_view capability) {
   return out.size() <= kMaxModeBytes ? out : "";
 }
 
+// `mode` without `part` wherever it is in it.
+std::string without(std::string mode, std::string_view part) {
+  for (std::size_t at; (at = mode.find(part)) != std::string::npos;) mode.erase(at, part.size());
+  return mode;
+}
+
+// Kinds of terminal known by TERM to lose keypad keys outside the keypad's application mode.
+bool needs_keypad_application(std::string_view term) {
+  return term.starts_with("st-") || term == "st" || term.starts_with("mlterm");
+}
+
 }  // namespace
 
 TerminalTraits terminal_traits(std::string_view colorterm, std::string_view term,
@@ -89,11 +100,19 @@ TerminalTraits terminal_traits(const TerminalEnvironment& environment, const Ter
   traits.input.eighth_bit_alt = traits.multiplexer && environment.outer_terminal_sets_eighth_bit;
   traits.term_is_kitty = term == "xterm-kitty";
   traits.reports_alt_mode = term.starts_with("mlterm");
-  traits.keypad_on = mode_string(entry.keypad_on);
-  traits.keypad_off = mode_string(entry.keypad_off);
+  traits.keypad_on = without(mode_string(entry.keypad_on), kKeypadApplication);
+  traits.keypad_off = without(mode_string(entry.keypad_off), kKeypadNumeric);
   if (traits.keypad_on.empty() != traits.keypad_off.empty())
     traits.keypad_on = traits.keypad_off = "";  // one without the other: neither
+  if (needs_keypad_application(term)) use_keypad_application(traits);
   return traits;
+}
+
+void use_keypad_application(TerminalTraits& traits) {
+  if (traits.keypad_application) return;
+  traits.keypad_application = true;
+  traits.keypad_on += kKeypadApplication;
+  traits.keypad_off += kKeypadNumeric;
 }
 
 bool worth_asking_for_256_colors(const TerminalTraits& traits) {

@@ -41,9 +41,15 @@ struct TerminalTraits {
   // TERM names mlterm, which reports how it sends Alt (and prints no question it does not know).
   bool reports_alt_mode = false;
   // Keypad transmit on and off (terminfo's smkx and rmkx), without their delays; empty when the
-  // entry has none, or something no terminal sends for them.
+  // entry has none, or something no terminal sends for them. The keypad's application mode in
+  // them (ESC = and ESC >) only where the terminal needs it, as keypad_application says.
   std::string keypad_on{};
   std::string keypad_off{};
+  // The terminal loses keypad keys unless its keypad is in application mode: st sends Delete as
+  // CSI P and Insert as CSI 4 h, mlterm nothing for the keypad's Delete, zutty digits for the
+  // keypad's arrows. Elsewhere the mode does harm (PuTTY's Num Lock becomes F1, its / * - F2 to
+  // F4) or nothing.
+  bool keypad_application = false;
   bool operator==(const TerminalTraits&) const = default;
 };
 
@@ -64,6 +70,13 @@ TerminalTraits terminal_traits(const TerminalEnvironment& environment, const Ter
 // The same in a UTF-8 locale, outside any multiplexer.
 TerminalTraits terminal_traits(std::string_view colorterm, std::string_view term,
                                const TerminfoEntry& entry);
+
+// The keypad's application mode, on and off (DECKPAM and DECKPNM).
+inline constexpr char kKeypadApplication[] = "\x1b=";
+inline constexpr char kKeypadNumeric[] = "\x1b>";
+// The keypad's application mode added to keypad transmit, for a terminal that has said it needs
+// it.
+void use_keypad_application(TerminalTraits& traits);
 
 // Sixteen colours by its description, yet many such terminals have 256 (xterm says TERM=xterm):
 // worth asking, except the Linux console, which is asked nothing.
