@@ -44,7 +44,7 @@ LessonHeap::Release LessonHeap::release(void* block, std::uint32_t form) {
   const bool wrong_form = b->array != ((form & cpoint_lesson_array) != 0);
   if (!running_.empty()) {
     try {
-      if (held_.size() == kHeldMost) give_back_held_oldest();
+      if (held_.size() - oldest_ == kHeldMost) give_back_held_oldest();
       held_.push_back({block, running_.size()});
       b->deleted = true;
       return wrong_form ? Release::wrong_form_held : Release::held;
@@ -70,7 +70,8 @@ bool LessonHeap::deleted(const void* address) const {
   // Only a block held back is deleted and still known.
   if (const Block* b = find(address)) return b->deleted;
   const auto* at = static_cast<const std::byte*>(address);
-  const std::size_t first = held_.size() > kInsideLookedFor ? held_.size() - kInsideLookedFor : 0;
+  const std::size_t first =
+      held_.size() - oldest_ > kInsideLookedFor ? held_.size() - kInsideLookedFor : oldest_;
   for (std::size_t k = first; k < held_.size(); ++k) {
     const Block* b = find(held_[k].address);
     const auto* begin = static_cast<const std::byte*>(held_[k].address);
@@ -144,12 +145,16 @@ void LessonHeap::give_back(void* address, bool array) {
 }
 
 void LessonHeap::give_back_held_oldest() {
-  Block* b = find(held_.front().address);
+  Block* b = find(held_[oldest_].address);
   if (b != nullptr) {
-    give_back(held_.front().address, b->array);
+    give_back(held_[oldest_].address, b->array);
     remove(b);
   }
-  held_.pop_front();
+  // The gone ones are taken out a bound's worth at a time: each is moved once.
+  if (++oldest_ == kHeldMost) {
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(oldest_));
+    oldest_ = 0;
+  }
 }
 
 void LessonHeap::give_back_held(std::size_t from) {
@@ -160,6 +165,10 @@ void LessonHeap::give_back_held(std::size_t from) {
     remove(b);
   }
   held_.resize(from);
+  if (held_.size() == oldest_) {
+    held_.clear();
+    oldest_ = 0;
+  }
 }
 
 LessonHeap& lesson_heap() {

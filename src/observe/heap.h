@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace observe {
@@ -79,7 +78,8 @@ class LessonHeap {
     void* address;
     std::size_t depth;
   };
-  std::deque<Held> held_;
+  std::vector<Held> held_;  // from oldest_ on: those before it have gone (made without memory)
+  std::size_t oldest_ = 0;
 };
 
 template <typename Gone, typename Leaked>
@@ -87,7 +87,7 @@ void LessonHeap::demonstration_ends(bool find_leaks, Gone gone, Leaked leaked) {
   if (running_.empty()) return;
   const std::size_t depth = running_.size();
   std::size_t first = held_.size();
-  while (first > 0 && held_[first - 1].depth >= depth) --first;
+  while (first > oldest_ && held_[first - 1].depth >= depth) --first;
   for (std::size_t k = first; k < held_.size(); ++k) gone(held_[k].address);
   give_back_held(first);
   if (find_leaks) {
