@@ -5,7 +5,10 @@
 // the program as it runs. At a step the PC's screen shows the picture as it was then, plotted
 // again from the trace. Everything shown comes from the trace (trace.js): a live run and a
 // recording opened from a file are shown by the same code.
-'use strict';
+import {kLessonSources} from './lesson_source.js';
+import {kDefaultPalette, kLargestPicture, kPicturePlaces} from './page_facts.js';
+import {kLinesKept, scrollWithin} from './teacher.js';
+import {addressOf, declared, hex, TraceReader} from './trace.js';
 
 const kSvg = 'http://www.w3.org/2000/svg';
 const kStepsPerSecond = [1, 4, 15, 60];
@@ -36,20 +39,30 @@ function functionsOf(text) {
   return {lines, functions: found};
 }
 
-// The picture of a graphics mode on the PC's screen as the program places it: at the largest
-// whole scale, centred, a 350-line mode in the same 4:3 frame as a 480-line one; each of its
+// Where a graphics mode's picture lies on the canvas, which is kLargestPicture at a whole
+// scale: for the PC's own modes, where its monitor puts it at that scale; a mode the PC does not
+// have (a recording's) is drawn as it is, centred.
+function picturePlace(canvas, screen) {
+  const scale = Math.round(canvas.width / kLargestPicture.width);
+  const places = kPicturePlaces.get(`${screen.width}x${screen.height}`);
+  if (places && scale >= 1 && scale <= places.length) {
+    const [x, y, width, height] = places[scale - 1];
+    return {x, y, width, height};
+  }
+  const width = Math.min(screen.width, canvas.width), height = Math.min(screen.height, canvas.height);
+  return {x: Math.floor((canvas.width - width) / 2), y: Math.floor((canvas.height - height) / 2),
+          width, height};
+}
+
+// The picture of a graphics mode on the PC's screen as the program places it; each of its
 // pixels from the first canvas pixel its block begins at.
 function paintPicture(canvas, screen, current) {
   const context = canvas.getContext('2d');
   context.fillStyle = kDefaultPalette[0];
   context.fillRect(0, 0, canvas.width, canvas.height);
   if (screen.mode !== 'graphics' || !(screen.width > 0 && screen.height > 0)) return;
-  const shownHeight = screen.height === 350 ? Math.floor(screen.width * 3 / 4) : screen.height;
-  const scale = Math.max(1, Math.min(Math.floor(canvas.width / screen.width),
-                                     Math.floor(canvas.height / shownHeight)));
-  const place = {width: screen.width * scale, height: shownHeight * scale};
-  place.x = Math.floor((canvas.width - place.width) / 2);
-  place.y = Math.floor((canvas.height - place.height) / 2);
+  const place = picturePlace(canvas, screen);
+  const scale = Math.max(1, Math.floor(place.width / screen.width));
   const across = i => place.x + Math.floor((i * place.width + screen.width - 1) / screen.width);
   const down = i => place.y + Math.floor((i * place.height + screen.height - 1) / screen.height);
   context.fillStyle = kDefaultPalette[screen.background];
@@ -71,7 +84,7 @@ function paintPicture(canvas, screen, current) {
   context.stroke();
 }
 
-class LessonView {
+export class LessonView {
   // parts: the page's elements of the view; screen: the PC's screen as the view borrows it
   // ({canvas, hold(), release(), describe(text)}); teacher: the trace's list.
   constructor(parts, screen, teacher, words) {
@@ -522,7 +535,7 @@ class LessonView {
   showSource(memory, demonstration, event) {
     const file = memory.source?.file || 'demo.cpp';
     if (!this.sources.has(file)) {
-      const text = typeof kLessonSources !== 'undefined' ? kLessonSources[file] : undefined;
+      const text = Object.hasOwn(kLessonSources, file) ? kLessonSources[file] : undefined;
       this.sources.set(file, text === undefined ? null : functionsOf(text));
     }
     const source = this.sources.get(file);

@@ -4,10 +4,13 @@
 // program ends. Or, instead of a run, a recording made elsewhere (a file chosen, or
 // ?recording=ADDRESS on this site) shown in the same view. The address's fragment
 // (#item=5&step=12) opens a demonstration at a step: the page runs the program to it.
-'use strict';
+import {kEmbedded} from './embedded.js';
+import {kLargestPicture, kPicturePlaces} from './page_facts.js';
+import {kAlt, kCtrl, kShift, PcRun} from './pc.js';
+import {applyWords, browserLanguage, kLanguages, kWords, wordsLoaded} from './words.js';
 
-// The canvas holds the widest picture (text mode's 720) and the tallest (graphics' 480).
-const kLargestPicture = {width: 720, height: 480};
+// The canvas is kLargestPicture at a whole scale, up to the largest the PC's fit is known at.
+const kLargestScale = Math.min(...[...kPicturePlaces.values()].map(places => places.length));
 // The narrowest the side column may be beside the screen, and the gap between the two, in CSS
 // pixels; where they do not fit beside each other, the side goes under the screen.
 const kSideMinCss = 340, kGapCss = 20;
@@ -38,38 +41,27 @@ let viewReady = null;
 // What the screen's words say of the program's own screen, while a step is shown on it.
 let programScreenText = '';
 
-// Puts the scripts of the view into the page, in order; resolves once they have run. In the
-// page in one file they are inline and run at once.
+// The view's module, once it is there (after the first screen): the trace's reader, its list
+// and the lesson's view.
+let view = null;
+
+// Loads the view's module; resolves once the view is made. In the page in one file it is
+// inside the page, there at once.
 function loadView() {
-  if (viewReady) return viewReady;
-  const later = [...document.getElementById('after-first-screen').content.querySelectorAll('script')];
-  viewReady = new Promise((resolve, reject) => {
-    let last = null;
-    for (const script of later) {
-      const loaded = document.createElement('script');
-      if (script.hasAttribute('src')) {
-        loaded.src = script.getAttribute('src');
-        loaded.async = false;  // run in the order they are put in
-        last = loaded;
-      } else {
-        loaded.textContent = script.textContent;
-      }
-      document.body.append(loaded);
-    }
-    if (!last) return resolve();
-    last.addEventListener('load', () => resolve());
-    last.addEventListener('error', () => reject(new Error(`${last.src} could not be loaded`)));
-  }).then(makeView);
-  viewReady.catch(e => { messages.textContent = String(e.message || e); });
+  if (!viewReady) {
+    viewReady = import('./view.js').then(makeView);
+    viewReady.catch(e => { messages.textContent = String(e.message || e); });
+  }
   return viewReady;
 }
 
-function makeView() {
+function makeView(module) {
+  view = module;
   // The other language's words, so that the language button answers at once.
   for (const other of kLanguages) wordsLoaded(other).catch(() => {});
-  teacher = new TeacherView({list: document.getElementById('trace')}, words);
+  teacher = new view.TeacherView({list: document.getElementById('trace')}, words);
   const part = id => document.getElementById(id);
-  lesson = new LessonView({
+  lesson = new view.LessonView({
     state: part('step-state'), first: part('step-first'), back: part('step-back'),
     play: part('replay-button'), forward: part('step-forward'), last: part('step-last'),
     speed: part('step-speed'), slider: part('step-slider'), link: part('step-link'),
@@ -88,10 +80,10 @@ function makeView() {
 }
 
 // The page in one file carries the driver file's bytes; the page of a site fetches them.
-const inOneFile = typeof kDriverFileHex !== 'undefined';
+const inOneFile = kEmbedded !== null;
 const fromDisk = location.protocol === 'file:' && !inOneFile;
 const driverFile = inOneFile
-  ? Promise.resolve(Uint8Array.from(kDriverFileHex.match(/../g) || [], h => parseInt(h, 16)))
+  ? Promise.resolve(Uint8Array.from(kEmbedded.driverFileHex.match(/../g) || [], h => parseInt(h, 16)))
   : fromDisk ? Promise.reject(new Error('opened from disk'))
              : fetch('EGAVGA.BGI').then(r => r.ok ? r.arrayBuffer() : Promise.reject(r.status))
                    .then(b => new Uint8Array(b));
@@ -113,7 +105,8 @@ function layOut() {
   const ratio = window.devicePixelRatio || 1;
   let scale;
   if (document.fullscreenElement === frame) {
-    scale = Math.max(1, wholeScale(frame.clientWidth * ratio, frame.clientHeight * ratio));
+    scale = Math.max(1, Math.min(kLargestScale,
+                                 wholeScale(frame.clientWidth * ratio, frame.clientHeight * ratio)));
   } else {
     const style = getComputedStyle(document.body);
     const pageCss = document.documentElement.clientWidth - parseFloat(style.paddingLeft) -
@@ -122,7 +115,7 @@ function layOut() {
     const beside = wholeScale((pageCss - kGapCss - kSideMinCss) * ratio, heightPx);
     const stacked = wholeScale(pageCss * ratio, heightPx);
     const layout = beside >= 1 && beside >= stacked ? 'beside' : 'stacked';
-    scale = Math.max(1, layout === 'beside' ? beside : stacked);
+    scale = Math.max(1, Math.min(kLargestScale, layout === 'beside' ? beside : stacked));
     document.body.dataset.layout = layout;
     document.body.style.setProperty('--screen-width',
                                     `${kLargestPicture.width * scale / ratio}px`);
@@ -167,7 +160,7 @@ function takeRecording(thisRun) {
   const taken = thisRun.takeRecording();
   if (readerOf !== thisRun) {
     readerOf = thisRun;
-    reader = new TraceReader();
+    reader = new view.TraceReader();
     teacher.reset();
     lesson.attach(reader, 'live');
   }
@@ -198,7 +191,7 @@ async function start() {
   readerOf = null;
   if (lesson) {
     teacher.reset();
-    lesson.attach(new TraceReader(), 'live');
+    lesson.attach(new view.TraceReader(), 'live');
   }
   programScreenText = '';
   savePicture.hidden = true;
@@ -436,7 +429,7 @@ async function openRecording(text, name) {
     document.body.dataset.state = 'recording failed';
     return;
   }
-  const recording = new TraceReader({keepAll: true});
+  const recording = new view.TraceReader({keepAll: true});
   recording.feed(trace.endsWith('\n') ? trace : `${trace}\n`);
   teacher.reset();
   lesson.openRecording(recording, name);
@@ -474,3 +467,6 @@ if (!(asked.has('recording') && recordingAsked(asked.get('recording')))) {
   start();
   if (asked.has('recording')) messages.textContent = words.recordingElsewhere;
 }
+
+// The page's tests and its benchmark look inside through this, and only they: the run now.
+window.cpointPage = {get run() { return run; }};

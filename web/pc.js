@@ -1,10 +1,10 @@
 // The PC on the page: one run of the program with its canvas, its keyboard and its file system.
 // This is the page's half of the web device; the program's half (web_page.cpp) calls it as
 // Module.pc. A run ends when the program ends, or when the page stops it to start another.
-'use strict';
+import createCpointDemo from './cpoint-demo.js';
 
 // The modifier bits of a key event, as web_page.cpp unpacks them.
-const kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16;
+export const kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16;
 // The answers of a wait, as web_page.cpp reads them.
 const kWokeByKey = 0, kWokeByTime = 1, kWokeByStop = 2;
 
@@ -13,7 +13,7 @@ const kWokeByKey = 0, kWokeByTime = 1, kWokeByStop = 2;
 const kCurrentFolder = '/pc';
 const kRecordingFolder = '/recording';
 
-class PcRun {
+export class PcRun {
   // options: adapter ('vga', 'ega' or 'none'), driverFile (its bytes, or null to leave it out),
   // and what the page hears: onKeyWait(run), onExit(status), onMessage(text).
   constructor(canvas, options) {

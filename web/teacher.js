@@ -2,16 +2,11 @@
 // demonstration begins and ends, what it makes and gives back on the heap, the calls of cpoint's
 // members on the objects by the names the code reaches them with, the pixels, and the keys by
 // their names. A live run keeps its latest lines; a recording shows the demonstration chosen.
-'use strict';
-
-// The EGA's and VGA's sixteen colours as the graphics library starts them.
-const kDefaultPalette = [
-  '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
-  '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
-];
+import {kDefaultPalette} from './page_facts.js';
+import {isLessonKind} from './trace.js';
 // Lines kept on the page: a long session keeps only its latest ones (the last dozen pictures or
 // so), so that a key costs the page the same at the thousandth as at the tenth.
-const kLinesKept = 500;
+export const kLinesKept = 500;
 // Lines an announcement names one by one; the pixels after them are counted, and so are the
 // lesson's lines about memory, which the memory's picture shows.
 const kLinesAnnounced = 4;
@@ -60,13 +55,13 @@ function describe(event, words) {
 
 // Scrolls a list (not the page) so that one of its items is in view, in its middle where the
 // item was out of view. The list is the offset parent of its items.
-function scrollWithin(list, item) {
+export function scrollWithin(list, item) {
   const top = item.offsetTop;
   if (top < list.scrollTop || top + item.offsetHeight > list.scrollTop + list.clientHeight)
     list.scrollTop = top - (list.clientHeight - item.offsetHeight) / 2;
 }
 
-class TeacherView {
+export class TeacherView {
   constructor(parts, words) {
     this.list = parts.list;
     this.words = words;

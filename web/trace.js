@@ -3,7 +3,7 @@
 // person can stop at; and the state of the PC at any step (its memory as the trace tells it, its
 // screen, the source line being run) is what the events up to that step make of it. Nothing here
 // touches the page: a live run and a recording opened from a file are read the same way.
-'use strict';
+import {kControlKeyNames, kScanCodeNames} from './page_facts.js';
 
 // The lines that are steps: each is a line of the trace list and a place the view stops at.
 // The others say something about the step next to them: `members` and `variable` complete the
@@ -14,71 +14,27 @@ const kStepKinds = new Set(['begin', 'end', 'new', 'new[]', 'delete', 'delete[]'
 const kCompletingKinds = new Set(['members', 'variable']);
 const kLessonKinds = new Set(['begin', 'end', 'new', 'new[]', 'delete', 'delete[]', 'cpoint']);
 
-// The PC's keys that type no character, by the scan code that follows their 0.
-const kExtendedKeys = (() => {
-  const names = new Map();
-  const put = (code, name) => { if (!names.has(code)) names.set(code, name); };
-  const row = (letters, first) => [...letters].forEach((c, i) => put(first + i, `Alt+${c}`));
-  row('QWERTYUIOP', 0x10);
-  row('ASDFGHJKL', 0x1E);
-  row('ZXCVBNM', 0x2C);
-  row('1234567890', 0x78);
-  put(0x82, 'Alt+-');
-  put(0x83, 'Alt+=');
-  put(0x03, 'Ctrl+2');
-  put(0x0F, 'Shift+Tab');
-  const withModifiers = (name, plain, shift, ctrl, alt) => {
-    put(plain, name);
-    put(shift, `Shift+${name}`);
-    put(ctrl, `Ctrl+${name}`);
-    put(alt, `Alt+${name}`);
-  };
-  for (let i = 0; i < 10; ++i) withModifiers(`F${i + 1}`, 0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i);
-  withModifiers('F11', 0x85, 0x87, 0x89, 0x8B);
-  withModifiers('F12', 0x86, 0x88, 0x8A, 0x8C);
-  // Shift on a cursor key gives its plain code on the PC.
-  for (const [name, plain, ctrl, alt] of [
-    ['Insert', 0x52, 0x92, 0xA2], ['Delete', 0x53, 0x93, 0xA3], ['Home', 0x47, 0x77, 0x97],
-    ['End', 0x4F, 0x75, 0x9F], ['Page Up', 0x49, 0x84, 0x99], ['Page Down', 0x51, 0x76, 0xA1],
-    ['↑', 0x48, 0x8D, 0x98], ['↓', 0x50, 0x91, 0xA0], ['←', 0x4B, 0x73, 0x9B],
-    ['→', 0x4D, 0x74, 0x9D]]) {
-    put(plain, name);
-    put(ctrl, `Ctrl+${name}`);
-    put(alt, `Alt+${name}`);
-  }
-  return names;
-})();
+function extendedKeyName(scanCode) { return kScanCodeNames.get(scanCode) || null; }
 
-// Character codes that are keys rather than characters.
-const kControlKeys = new Map([[8, 'Backspace'], [9, 'Tab'], [10, 'Ctrl+Enter'], [13, 'Enter'],
-                              [27, 'Esc'], [28, 'Ctrl+\\'], [29, 'Ctrl+]'], [30, 'Ctrl+6'],
-                              [31, 'Ctrl+-'], [127, 'Ctrl+Backspace']]);
-
-function extendedKeyName(scanCode) { return kExtendedKeys.get(scanCode) || null; }
-
-function controlKeyName(code) {
-  if (kControlKeys.has(code)) return kControlKeys.get(code);
-  if (code >= 1 && code <= 26) return `Ctrl+${String.fromCharCode(0x40 + code)}`;
-  return null;
-}
+function controlKeyName(code) { return kControlKeyNames.get(code) || null; }
 
 // An address as the trace writes it (0x and hexadecimal digits), as a number; null for anything
 // else.
-function addressOf(text) {
+export function addressOf(text) {
   return /^0x[0-9a-f]+$/i.test(text || '') ? BigInt(text) : null;
 }
 
-function hex(address) { return `0x${address.toString(16)}`; }
+export function hex(address) { return `0x${address.toString(16)}`; }
 
 // `point4` `cpoint*[10]`: the element's type and how many elements.
-function declared(type) {
+export function declared(type) {
   const [, element, count] = /^(.*?)(?:\[(\d+)\])?$/.exec(type);
   return {element, count: count === undefined ? 1 : Number(count), array: count !== undefined};
 }
 
 // What the function's storage and the heap hold at one moment, as the trace has told it, and
 // the PC's screen and source line with them.
-class Memory {
+export class Memory {
   constructor() {
     this.frame = null;          // {name, ended}: the demonstration's function
     this.variables = [];        // its locals, in the order they were declared
@@ -281,7 +237,7 @@ class Demonstration {
 // Reads a trace as it comes, line by line, into events and demonstrations. A live run keeps only
 // its last demonstration (a long session stays the same size); a recording keeps them all, with
 // every event, so that any of them can be shown.
-class TraceReader {
+export class TraceReader {
   constructor({keepAll = false} = {}) {
     this.keepAll = keepAll;
     this.pending = '';           // the start of a line whose end has not come yet
@@ -389,4 +345,4 @@ class TraceReader {
 
 // Whether a line of the trace is one of the lesson's own (a demonstration, the heap, a member
 // call) rather than one of the PC's.
-function isLessonKind(kind) { return kLessonKinds.has(kind); }
+export function isLessonKind(kind) { return kLessonKinds.has(kind); }

@@ -1,13 +1,12 @@
 // The page's own words in English and in Russian. The PC's screen is not among them: it shows
 // what the program prints, as it is. The page starts in the browser's language when it is one of
 // these, else in English; the language button switches. English is here; another language's
-// words are in a file of their own (words_ru.js), fetched when the page first needs them, so
+// words are in a module of their own (words_ru.js), fetched when the page first needs them, so
 // that a page in English fetches none of them before its first screen.
-'use strict';
 
-const kLanguages = ['en', 'ru'];
+export const kLanguages = ['en', 'ru'];
 
-const kWords = {
+export const kWords = {
   en: {
     title: 'cpoint: a pixel with a position and a colour',
     intro: 'A small teaching program of a 16-bit PC, here in the browser. 1 to 5 run a ' +
@@ -136,7 +135,7 @@ const kWords = {
 };
 
 // The page's language: 'en' or 'ru'.
-function browserLanguage() {
+export function browserLanguage() {
   for (const tag of navigator.languages || [navigator.language || 'en']) {
     const language = tag.toLowerCase().split('-')[0];
     if (kLanguages.includes(language)) return language;
@@ -144,29 +143,29 @@ function browserLanguage() {
   return 'en';
 }
 
-// Resolves once the words of `language` are in kWords. In the page in one file they are there
-// from the start.
+// The other languages' modules. In the page in one file they are inside it, there at once.
+const kMoreWords = {ru: () => import('./words_ru.js')};
+
+// Resolves once the words of `language` are in kWords.
 const wordsLoading = {};
-function wordsLoaded(language) {
+export function wordsLoaded(language) {
   if (kWords[language]) return Promise.resolve();
-  wordsLoading[language] ??= new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = `words_${language}.js`;
-    script.addEventListener('load', () => resolve());
-    script.addEventListener('error', () => {
+  wordsLoading[language] ??= kMoreWords[language]().then(
+    module => { kWords[language] = module.default; },
+    e => {
       delete wordsLoading[language];
-      reject(new Error(`${script.src} could not be loaded`));
+      throw new Error(`words_${language}.js could not be loaded (${e.message || e})`);
     });
-    document.head.append(script);
-  });
   return wordsLoading[language];
 }
 
 // Puts the words of `language` into the page: an element's text (data-words, which may hold
-// markup of this table's own), its label (data-words-label), and the page's language.
-function applyWords(language) {
+// markup of this table's own), its label (data-words-label), the tab's title and the page's
+// language.
+export function applyWords(language) {
   const words = kWords[language];
   document.documentElement.lang = language;
+  document.title = words.title;
   for (const element of document.querySelectorAll('[data-words]'))
     element.innerHTML = words[element.dataset.words];
   for (const element of document.querySelectorAll('[data-words-label]'))

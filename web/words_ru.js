@@ -1,7 +1,6 @@
 // The page's own words in Russian (words.js has the English and says how the page chooses).
-'use strict';
 
-kWords.ru = {
+const ru = {
   title: 'cpoint: пиксель с координатами и цветом',
   intro: 'Небольшая учебная программа для 16-разрядного ПК, здесь в браузере. Клавиши 1–5 ' +
          'запускают примеры, любая клавиша возвращает в меню, 6 завершает программу.',
@@ -77,9 +76,9 @@ kWords.ru = {
   noDemonstration: 'Примеров ещё не было: клавиши 1–5 на ПК запускают пример.',
   graphicsSession: 'графический режим',
   itemName: (name, item) => (item ? `${name} (пункт ${item})` : name),
-  following: (name, item, count) => `${kWords.ru.itemName(name, item)}: пока шагов ${count}; ` +
+  following: (name, item, count) => `${ru.itemName(name, item)}: пока шагов ${count}; ` +
                                     'экран показывает программу.',
-  atStep: (name, item, n, count) => `${kWords.ru.itemName(name, item)}: шаг ${n} из ${count}.`,
+  atStep: (name, item, n, count) => `${ru.itemName(name, item)}: шаг ${n} из ${count}.`,
   stepPicture: (n, count, w, h, pixels) =>
     `Шаг ${n} из ${count}: картинка, какой она была, графический режим ${w} × ${h}, ` +
     `нарисовано пикселей: ${pixels}.`,
@@ -126,3 +125,5 @@ kWords.ru = {
                                `пикселей: ${n}. Любая клавиша возвращает в меню.`,
   endedWith: s => `Программа завершилась с кодом ${s}.`,
 };
+
+export default ru;

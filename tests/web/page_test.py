@@ -110,6 +110,7 @@ return {shown, own: [own.width, own.height], device: [screen.width, screen.heigh
 # What the page holds: its file system's bytes, its elements, its JavaScript heap after a
 # collection is asked for separately.
 HOLDINGS = """
+const run = cpointPage.run;
 let bytes = 0, files = 0;
 const walk = path => {
   for (const name of run.module.FS.readdir(path)) {
@@ -393,7 +394,7 @@ class PageTest(unittest.TestCase):
 
     def text_rows(self):
         """The text screen's rows as the recording's newest text snapshot has them."""
-        snapshot = self.browser.execute_script('return run.newestTextScreen()')
+        snapshot = self.browser.execute_script('return cpointPage.run.newestTextScreen()')
         return [row.rstrip() for row in snapshot.split('\n')[2:27]]
 
     def assert_picture(self, canvas, width, height, pixels):
@@ -492,6 +493,7 @@ class PageTest(unittest.TestCase):
         # The page takes the trace out of its file as it reads it: the test keeps all it takes.
         self.browser.execute_script("""
             window.wholeTrace = '';
+            const run = cpointPage.run;
             const take = run.takeRecording.bind(run);
             run.takeRecording = () => { const t = take(); window.wholeTrace += t.trace; return t; };""")
         for waits, key in enumerate('1x2x3x4x5x', start=2):
@@ -786,11 +788,21 @@ class PageTest(unittest.TestCase):
         self.wait_until('the page again', lambda: self.browser.execute_script(
             'return document.fullscreenElement') is None)
 
+    def assert_no_shared_globals(self):
+        """The page's modules keep their names to themselves: the page's one handle for its
+        tests is all that the window gains."""
+        names = ['run', 'lesson', 'teacher', 'words', 'kWords', 'PcRun', 'TraceReader', 'LessonView',
+                 'TeacherView', 'kDefaultPalette', 'kLessonSources', 'createCpointDemo', 'Module']
+        self.assertEqual(self.browser.execute_script(
+            'return arguments[0].filter(n => n in window)', names), [])
+        self.assertTrue(self.browser.execute_script('return "cpointPage" in window'))
+
     def test_the_page_in_one_file_runs_from_disk_and_index_says_what_to_do(self):
         with tempfile.TemporaryDirectory() as folder:
             # Alone in a folder: nothing beside it to fetch.
             shutil.copy(os.path.join(PAGE_FOLDER, 'cpoint-demo.html'), folder)
             self.open(url='file://' + os.path.join(folder, 'cpoint-demo.html'))
+            self.assert_no_shared_globals()
             self.screen = self.browser.find_element('id', 'screen')
             self.press('3', 2)
             self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
@@ -809,7 +821,7 @@ class PageTest(unittest.TestCase):
         self.assertIn('cpoint-demo.html', line.text)
 
     def test_the_server_sends_gzip_and_the_page_asks_for_its_program_early(self):
-        for name, kind in [('cpoint-demo.wasm', 'application/wasm'), ('cpoint-demo.js', 'text/javascript'),
+        for name, kind in [('cpoint-demo.wasm', 'application/wasm'), ('page.js', 'text/javascript'),
                            ('', 'text/html; charset=utf-8')]:
             with self.subTest(name or 'index'):
                 request = urllib.request.Request(self.url + name, headers={'Accept-Encoding': 'gzip'})
@@ -822,6 +834,7 @@ class PageTest(unittest.TestCase):
         with urllib.request.urlopen(self.url + 'cpoint-demo.wasm') as answer:
             self.assertIsNone(answer.headers['Content-Encoding'])  # to a client that takes no gzip
         self.open()
+        self.assert_no_shared_globals()
         loads = self.browser.execute_script(
             "return performance.getEntriesByType('resource').map(e => [e.name.split('/').pop(),"
             " e.initiatorType, e.encodedBodySize, e.decodedBodySize]);")
