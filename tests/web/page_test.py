@@ -791,7 +791,7 @@ class PageTest(unittest.TestCase):
     def assert_no_shared_globals(self):
         """The page's modules keep their names to themselves: the page's one handle for its
         tests is all that the window gains."""
-        names = ['run', 'lesson', 'teacher', 'words', 'kWords', 'PcRun', 'TraceReader', 'LessonView',
+        names = ['run', 'reader', 'words', 'kWords', 'PcRun', 'TraceReader', 'LessonView',
                  'TeacherView', 'kDefaultPalette', 'kLessonSources', 'createCpointDemo', 'Module']
         self.assertEqual(self.browser.execute_script(
             'return arguments[0].filter(n => n in window)', names), [])
