@@ -7,8 +7,8 @@
 // recording opened from a file are shown by the same code.
 import {kLessonSources} from './lesson_source.js';
 import {kDefaultPalette, kLargestPicture, kPicturePlaces} from './page_facts.js';
-import {kLinesKept, scrollWithin} from './teacher.js';
-import {addressOf, declared, hex, TraceReader} from './trace.js';
+import {appendAll, kLinesKept, scrollWithin} from './teacher.js';
+import {addressOf, declared, hex, kBlocksDrawn, kCellsDrawn, TraceReader} from './trace.js';
 
 const kSvg = 'http://www.w3.org/2000/svg';
 const kStepsPerSecond = [1, 4, 15, 60];
@@ -165,7 +165,8 @@ export class LessonView {
   openRecording(reader, name) {
     this.attach(reader, 'recording');
     this.recordingName = name;
-    this.parts.chooser.replaceChildren(...reader.demonstrations.map((d, i) => {
+    this.parts.chooser.replaceChildren();
+    appendAll(this.parts.chooser, reader.demonstrations.map((d, i) => {
       const option = element('option');
       option.value = String(i);
       return option;
@@ -183,7 +184,7 @@ export class LessonView {
     if (this.mode === 'recording') {
       this.teacher.showOnly(demonstration ? this.reader.eventsAround(demonstration)
                                           : this.reader.all.slice(-kLinesKept));
-      this.parts.chooser.value = String(this.reader.demonstrations.indexOf(demonstration));
+      this.parts.chooser.value = String(demonstration ? demonstration.index : -1);
     }
   }
 
@@ -304,10 +305,17 @@ export class LessonView {
   }
 
   showRecording() {
-    const name = this.recordingName;
-    this.parts.recordingState.textContent = this.mode === 'recording'
-      ? this.words.recordingShown(name, this.reader.demonstrations.length, this.reader.lineNumber)
-      : '';
+    const words = this.words;
+    const reader = this.reader;
+    const said = [];
+    if (this.mode === 'recording')
+      said.push(words.recordingShown(this.recordingName, reader.demonstrations.length, reader.lineNumber));
+    if (reader.unreadableCount > 0) {
+      const named = reader.unreadable.map(u => words.lineUnread(u.number, u.text, u.why));
+      said.push(words.linesPassedOver(named, reader.unreadableCount));
+    }
+    if (reader.cutLine) said.push(words.lineCut(reader.cutLine.number, reader.cutLine.text));
+    this.parts.recordingState.replaceChildren(...said.map(text => element('span', '', text)));
   }
 
   // The recording's demonstrations to choose from, in the page's words.
@@ -333,31 +341,32 @@ export class LessonView {
   showMemory(memory) {
     const words = this.words;
     const automatic = element('ul', 'cells');
-    const pointerNames = new Set();
     for (const v of memory.variables) {
       if (v.objects) {
-        for (let i = 0; i < v.count; ++i) {
+        for (let i = 0; i < Math.min(v.count, kCellsDrawn); ++i) {
           const address = v.address + BigInt(i * v.elementBytes);
           const name = v.array ? `${v.name}[${i}]` : v.name;
-          automatic.append(this.row(name, this.objectBox(memory.objects.get(address), address, v.size / v.count)));
+          automatic.append(this.row(name, this.objectBox(memory.objects.get(address), address, v.elementBytes)));
         }
       } else {
-        const pointer = declared(v.type).element.endsWith('*');
-        for (const name of v.cells) {
-          if (pointer) pointerNames.add(name);
+        for (const name of v.cells)
           automatic.append(this.row(name, this.valueCell(memory, name, memory.values.get(name),
-                                                          pointer, !memory.frame?.ended)));
-        }
+                                                          v.pointer, !memory.frame?.ended)));
       }
+      if (v.count > kCellsDrawn)
+        automatic.append(element('li', 'more', words.moreCells(v.count - kCellsDrawn, v.size)));
     }
     for (const object of memory.objects.values())
-      if (object.automatic && memory.variableObjectAt(object.address) === null)
+      if (object.automatic && memory.variableObjectAt(object.address) === null &&
+          automatic.children.length < kBlocksDrawn)
         automatic.append(this.row('', this.objectBox(object, object.address, 0)));
 
     const arrays = element('ul', 'cells arrays');
     const objects = element('ul', 'cells objects');
+    let drawn = 0;
     for (const block of memory.blocks.values()) {
-      const inside = [...memory.objects.values()].filter(o => o.block === block.address);
+      if (++drawn > kBlocksDrawn) break;
+      const inside = block.objects.filter(o => memory.objects.get(o.address) === o);
       const item = element('li', 'block');
       item.dataset.kind = block.array ? 'new[]' : 'new';
       if (block.freed) item.classList.add('freed');
@@ -366,10 +375,15 @@ export class LessonView {
         arrays.append(item);
       } else {
         if (inside.length === 0) item.append(this.objectBox(null, block.address, block.bytes, block));
-        for (const object of inside) item.append(this.objectBox(object, object.address, 6, block));
+        for (const object of inside.slice(0, kCellsDrawn))
+          item.append(this.objectBox(object, object.address, 6, block));
+        if (inside.length > kCellsDrawn)
+          item.append(element('span', 'more', words.moreCells(inside.length - kCellsDrawn, block.bytes)));
         objects.append(item);
       }
     }
+    if (memory.blocks.size > kBlocksDrawn)
+      objects.append(element('li', 'more', words.moreBlocks(memory.blocks.size - kBlocksDrawn)));
 
     const regions = [];
     if (memory.variables.length > 0 || automatic.children.length > 0) {
@@ -444,9 +458,11 @@ export class LessonView {
     if (block.freed) box.append(element('span', 'note', this.words.deleted));
     const cells = element('ul', 'cells');
     const pointerBytes = memory.pointerBytes || (block.address > 0xffffffffn ? 8 : 4);
-    const count = Math.max(Math.floor(block.bytes / pointerBytes), ...[...block.cells.keys()].map(i => i + 1));
+    // As many cells as its bytes hold, or as the recording has written; the first drawn.
+    let count = Math.floor(block.bytes / pointerBytes);
+    for (const index of block.cells.keys()) count = Math.max(count, index + 1);
     const through = memory.nameOfPointerTo(block.address);
-    for (let i = 0; i < count; ++i) {
+    for (let i = 0; i < Math.min(count, kCellsDrawn); ++i) {
       const name = `${through || hex(block.address)}[${i}]`;
       const value = block.cells.get(i);
       const cell = this.valueCell(memory, name, value, true, !block.freed);
@@ -454,6 +470,7 @@ export class LessonView {
       item.dataset.name = name;
       cells.append(item);
     }
+    if (count > kCellsDrawn) cells.append(element('li', 'more', this.words.moreCells(count - kCellsDrawn, block.bytes)));
     box.append(cells);
     return box;
   }

@@ -420,22 +420,24 @@ async function openRecording(text, name) {
   messages.textContent = '';
   savePicture.hidden = true;
   document.body.dataset.state = 'opening';
-  let trace;
+  delete document.body.dataset.recording;
   try {
     await loadView();
-    trace = await text;
+    const trace = await text;
+    const recording = new view.TraceReader({keepAll: true});
+    recording.feed(trace);
+    recording.finish();
+    teacher.reset();
+    lesson.openRecording(recording, name);
+    const link = linkAsked();
+    if (link) lesson.openAt(link.item, link.step);
+    document.body.dataset.state = 'recording';
   } catch (e) {
+    // Whatever the file, the page ends with a word, and with the program.
+    start();
     messages.textContent = words.recordingFailed(name, e?.message || e);
-    document.body.dataset.state = 'recording failed';
-    return;
+    document.body.dataset.recording = 'failed';
   }
-  const recording = new view.TraceReader({keepAll: true});
-  recording.feed(trace.endsWith('\n') ? trace : `${trace}\n`);
-  teacher.reset();
-  lesson.openRecording(recording, name);
-  const link = linkAsked();
-  if (link) lesson.openAt(link.item, link.step);
-  document.body.dataset.state = 'recording';
 }
 
 const recordingFile = document.getElementById('recording-file');
@@ -453,7 +455,13 @@ function recordingAsked(address) {
     url = null;
   }
   if (!url || url.origin !== location.origin || location.origin === 'null') return false;
-  const name = decodeURIComponent(url.pathname.split('/').pop() || url.pathname);
+  const last = url.pathname.split('/').pop() || url.pathname;
+  let name;
+  try {
+    name = decodeURIComponent(last);
+  } catch (e) {
+    name = last;  // a % that starts no escape is itself
+  }
   openRecording(fetch(url).then(r => (r.ok ? r.text() : Promise.reject(new Error(r.status)))), name);
   return true;
 }

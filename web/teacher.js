@@ -53,6 +53,14 @@ function describe(event, words) {
   }
 }
 
+// Puts nodes at the end of a parent however many they are: a call with each as an argument
+// has a limit on their number.
+export function appendAll(parent, nodes) {
+  const fragment = document.createDocumentFragment();
+  for (const node of nodes) fragment.append(node);
+  parent.append(fragment);
+}
+
 // Scrolls a list (not the page) so that one of its items is in view, in its middle where the
 // item was out of view. The list is the offset parent of its items.
 export function scrollWithin(list, item) {
@@ -70,6 +78,7 @@ export class TeacherView {
 
   reset() {
     this.list.replaceChildren();
+    this.recorded = null;   // a recording's events, of which those around the step are shown
     this.shown = [];        // the events whose lines are on the page, oldest first
     this.picture = null;    // the last graphics mode: its size and its pixels so far
     this.now = null;        // the event marked as the step shown
@@ -98,7 +107,7 @@ export class TeacherView {
     }
     for (const event of changed) if (event.item) this.fill(event);
     if (items.length === 0) return '';
-    this.list.append(...items);
+    appendAll(this.list, items);
     // The oldest lines go, all at once.
     const extra = this.shown.length - kLinesKept;
     if (extra > 0) {
@@ -114,17 +123,21 @@ export class TeacherView {
     return said.join('; ');
   }
 
-  // Only these events' lines, as a recording shows the demonstration chosen.
+  // Only these events' lines, as a recording shows the demonstration chosen: the lines around
+  // the step marked, however long the demonstration.
   showOnly(events) {
     this.reset();
-    const items = [];
-    for (const event of events) {
-      if (describe(event, this.words) === null) continue;
-      this.fill(event);
-      items.push(event.item);
-      this.shown.push(event);
-    }
-    this.list.append(...items);
+    this.recorded = events.filter(event => describe(event, this.words) !== null);
+    this.recorded.forEach((event, i) => { event.listIndex = i; });
+    this.showAround(0);
+  }
+
+  showAround(index) {
+    for (const event of this.shown) event.item?.remove();
+    const from = Math.max(0, Math.min(index - kLinesKept / 2, this.recorded.length - kLinesKept));
+    this.shown = this.recorded.slice(from, from + kLinesKept);
+    for (const event of this.shown) this.fill(event);
+    appendAll(this.list, this.shown.map(event => event.item));
   }
 
   // The line of an event, in the page's words.
@@ -152,6 +165,8 @@ export class TeacherView {
       this.now.item.removeAttribute('aria-current');
     }
     this.now = event;
+    if (this.recorded && event && event.listIndex !== undefined && !event.item?.isConnected)
+      this.showAround(event.listIndex);
     const item = event?.item;
     if (!item?.isConnected) return;
     item.classList.add('now');

@@ -78,6 +78,16 @@ export const kWords = {
       `The recording ${name}: ${lines} lines, ${count} demonstration${count === 1 ? '' : 's'}. ` +
       '"Start again with these" runs the program again.',
     recordingFailed: (name, why) => `The recording ${name} could not be read (${why}).`,
+    linesPassedOver: (named, count) => 'Passed over, as the page cannot read them: ' +
+      `${named.join('; ')}${count > named.length ? `; and ${count - named.length} more` : ''}.`,
+    lineUnread: (n, text, why) => `line ${n} ("${text}": ${kWords.en.unreadWhy[why]})`,
+    unreadWhy: {long: 'too long', unknown: 'not a line the page knows',
+                shape: 'its words are not those of such a line',
+                size: 'its size is not a whole number of its elements'},
+    lineCut: (n, text) => `Line ${n} ("${text}") has no end of line: it was cut short, and is ` +
+                          'passed over.',
+    moreCells: (n, bytes) => `… and ${n} more (${bytes} bytes in all)`,
+    moreBlocks: n => `… and ${n} more blocks`,
     recordingElsewhere: 'Only a recording on this page\'s own site can be opened by its address.',
     recordingWithout: 'This recording holds no demonstration.',
     noDemonstration: 'No demonstration yet: 1 to 5 on the PC runs one.',

@@ -278,6 +278,8 @@ class PageTest(unittest.TestCase):
         for name in os.listdir(PAGE_FOLDER):
             os.symlink(os.path.join(os.path.abspath(PAGE_FOLDER), name), os.path.join(cls.site.name, name))
         os.symlink(os.path.abspath(RECORDINGS), os.path.join(cls.site.name, 'recordings'))
+        # Recordings too long to keep in the tree, written here (write_generated).
+        os.mkdir(os.path.join(cls.site.name, 'generated'))
         cls.server, cls.url = page_server.serve_in_background(cls.site.name)
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
@@ -561,6 +563,93 @@ class PageTest(unittest.TestCase):
                     cells: Object.fromEntries([...document.querySelectorAll('#memory .value')]
                         .map(c => [c.dataset.name, c.dataset.value || null])),
                     held: document.body.dataset.lessonHeld === 'true'};""")
+
+    # --- Hostile recordings: the page stays up, draws a bounded picture, says what it passed
+    # over, and ends with a word.
+
+    def write_generated(self, name, lines):
+        with open(os.path.join(self.site.name, 'generated', name), 'w', encoding='utf-8') as f:
+            f.write('\n'.join(lines) + '\n')
+
+    def open_hostile(self, path):
+        """Opens a recording by its address and goes to its last step; returns how many
+        elements the page then has and what its memory and recording's state say."""
+        self.browser.get(f'{self.url}?recording={path}')
+        self.wait_until(f'{path} opened', lambda: self.dataset('state') == 'recording', timeout_s=60)
+        self.browser.find_element('id', 'step-last').click()
+        self.wait_until(f'{path} at its last step',
+                        lambda: self.dataset('lessonStep') == self.dataset('lessonSteps'), timeout_s=60)
+        return self.browser.execute_script("""
+            return {elements: document.getElementsByTagName('*').length,
+                    memory: document.getElementById('memory').textContent,
+                    state: document.getElementById('recording-state').textContent,
+                    steps: +document.body.dataset.lessonSteps};""")
+
+    def test_a_recording_of_any_size_is_drawn_as_its_first_cells_and_a_summary(self):
+        for name, summary in [
+                ('holds-huge-index.txt', '… and 2999999985 more (40 bytes in all)'),
+                ('new-huge-array.txt', '… and 19999999984 more (80000000000 bytes in all)'),
+                ('new-honest-million.txt', '… and 999984 more (4000000 bytes in all)'),
+                ('variable-huge.txt', '… and 399999984 more (1600000000 bytes in all)')]:
+            with self.subTest(name):
+                seen = self.open_hostile(f'recordings/hostile/{name}')
+                self.assertIn(summary, seen['memory'])
+                self.assertLess(seen['elements'], 600)
+
+    def test_a_line_the_page_cannot_read_is_named_and_passed_over(self):
+        seen = self.open_hostile('recordings/hostile/bad-lines.txt')
+        for number, why in [(3, 'its size is not a whole number of its elements'),
+                            (5, 'not a line the page knows'), (6, 'its words are not those'),
+                            (7, 'its words are not those'), (8, 'its words are not those'),
+                            (9, 'its words are not those'), (10, 'too long')]:
+            self.assertRegex(seen['state'], rf'line {number} \("[^"]*": {why}')
+        self.assertEqual(seen['steps'], 2)  # begin and end: every other line passed over
+        # `new six` among item 2's lines: the rest of item 2 is read, its object made and deleted.
+        seen = self.open_hostile('recordings/hostile/new-six.txt')
+        self.assertIn('line 4 ("new six 0x5000"', seen['state'])
+        self.assertEqual(seen['steps'], 5)
+        # The last line cut short, as a full disk leaves it: named, and no call that never was.
+        seen = self.open_hostile('recordings/hostile/cut-last-line.txt')
+        self.assertIn('Line 8 ("cpoint 0x50") has no end of line', seen['state'])
+        self.assertEqual(seen['steps'], 3)
+        self.assertNotIn('cpoint 0x50', self.trace())
+
+    def test_a_long_recording_opens_and_steps_without_overflowing(self):
+        # 250 000 pixels in one demonstration, a demonstration of 90 000 lines whose blocks are
+        # made and given back at new addresses, and a session of 1500 demonstrations.
+        self.write_generated('pixels.txt', ['begin sluchai3', 'graphics 640 480'] + [
+            f'pixel {i % 640} {i // 640 % 480} 2' for i in range(250000)] + ['end sluchai3'])
+        lines = ['begin sluchai4', 'variable point4 cpoint*[10] 0x5000 40']
+        for k in range(10000):
+            a = hex(0x100000 + 16 * k)
+            lines += ['line demo.cpp 100', f'new 6 {a}', f'cpoint {a} cpoint 1 2 3',
+                      f'members {a} 1 2 3', f'holds point4[{k % 10}] {a}', f'cpoint {a} draw',
+                      'pixel 1 2 3', f'delete {a}']
+        self.write_generated('blocks.txt', lines + ['end sluchai4'])
+        with open(os.path.join(RECORDINGS, 'page-items-1-to-5.txt'), encoding='utf-8') as f:
+            session = f.read().splitlines()
+        self.write_generated('session.txt', session * 300)
+        for name, steps in [('pixels.txt', 250003), ('blocks.txt', 50002), ('session.txt', None)]:
+            with self.subTest(name):
+                seen = self.open_hostile(f'generated/{name}')
+                if steps:
+                    self.assertEqual(seen['steps'], steps)
+                self.assertLess(seen['elements'], 2500)
+                self.browser.find_element('id', 'step-back').click()
+                self.wait_until('a step back', lambda: int(self.dataset('lessonStep')) == seen['steps'] - 1)
+        self.assertIn('1500 demonstrations', seen['state'])
+
+    def test_a_recording_address_that_needs_escaping_opens_and_a_missing_one_starts_the_program(self):
+        self.open_recording('hostile/100%25.txt')
+        self.assertIn('The recording 100%.txt', self.browser.find_element('id', 'recording-state').text)
+        self.browser.get(f'{self.url}?recording=recordings/missing.txt')
+        self.wait_for_key_waits(1)
+        self.screen = self.browser.find_element('id', 'screen')
+        self.wait_until('the word', lambda: 'missing.txt could not be read' in
+                        self.browser.find_element('id', 'messages').text)
+        self.assertEqual(self.dataset('recording'), 'failed')
+        self.press('3', 2)  # the program runs
+        self.assertEqual(self.trace('bkcolor'), ['bkcolor 6'])
 
     def assert_item_4_at(self, made, last_line, step_line):
         """Item 4 after its loop: ten heap boxes at the addresses new gave, live, each pointed
