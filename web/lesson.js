@@ -7,7 +7,7 @@
 // recording opened from a file are shown by the same code.
 import {kLessonSources} from './lesson_source.js';
 import {kDefaultPalette, kLargestPicture, kPicturePlaces} from './page_facts.js';
-import {appendAll, kLinesKept, scrollWithin} from './teacher.js';
+import {appendAll, describe, kLinesKept, scrollWithin} from './teacher.js';
 import {addressOf, declared, hex, kBlocksDrawn, kCellsDrawn, TraceReader} from './trace.js';
 
 const kSvg = 'http://www.w3.org/2000/svg';
@@ -54,17 +54,21 @@ function picturePlace(canvas, screen) {
           width, height};
 }
 
-// The picture of a graphics mode on the PC's screen as the program places it; each of its
-// pixels from the first canvas pixel its block begins at.
-function paintPicture(canvas, screen, current) {
+// The canvas's pixels a PC pixel covers: its block, from the first canvas pixel it begins at.
+function pixelBlocks(canvas, screen) {
+  const place = picturePlace(canvas, screen);
+  const across = i => place.x + Math.floor((i * place.width + screen.width - 1) / screen.width);
+  const down = i => place.y + Math.floor((i * place.height + screen.height - 1) / screen.height);
+  return {place, across, down};
+}
+
+// The picture of a graphics mode on the PC's screen as the program places it.
+function paintPicture(canvas, screen) {
   const context = canvas.getContext('2d');
   context.fillStyle = kDefaultPalette[0];
   context.fillRect(0, 0, canvas.width, canvas.height);
   if (screen.mode !== 'graphics' || !(screen.width > 0 && screen.height > 0)) return;
-  const place = picturePlace(canvas, screen);
-  const scale = Math.max(1, Math.floor(place.width / screen.width));
-  const across = i => place.x + Math.floor((i * place.width + screen.width - 1) / screen.width);
-  const down = i => place.y + Math.floor((i * place.height + screen.height - 1) / screen.height);
+  const {place, across, down} = pixelBlocks(canvas, screen);
   context.fillStyle = kDefaultPalette[screen.background];
   context.fillRect(place.x, place.y, place.width, place.height);
   for (const [x, y, color] of screen.pixels) {
@@ -72,17 +76,57 @@ function paintPicture(canvas, screen, current) {
     context.fillStyle = kDefaultPalette[(color & 15) || screen.background];
     context.fillRect(across(x), down(y), across(x + 1) - across(x), down(y + 1) - down(y));
   }
-  if (!current) return;
-  // A ring around the pixel just plotted, so that one pixel can be seen.
-  const [x, y] = current;
-  if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return;
-  context.strokeStyle = kDefaultPalette[15];
-  context.lineWidth = 2 * scale;
-  context.beginPath();
-  context.arc((across(x) + across(x + 1)) / 2, (down(y) + down(y + 1)) / 2, 9 * scale, 0,
-              2 * Math.PI);
-  context.stroke();
 }
+
+// Every piece of text in an element, as rectangles of the page: what an arrow must not cross.
+function textRectangles(root) {
+  const rectangles = [];
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden, svg')) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    for (const r of range.getClientRects()) rectangles.push(r);
+  }
+  return rectangles;
+}
+
+// Whether a horizontal or vertical line, widened by a margin, meets any of the rectangles.
+function crosses(x0, y0, x1, y1, rectangles, margin = 2) {
+  const [left, right] = [Math.min(x0, x1) - margin, Math.max(x0, x1) + margin];
+  const [top, bottom] = [Math.min(y0, y1) - margin, Math.max(y0, y1) + margin];
+  return rectangles.some(r => r.left < right && r.right > left && r.top < bottom && r.bottom > top);
+}
+
+// The path of an arrow from a pointer's cell to its target: right from the cell's middle to a
+// gutter (the nearest place where the way down or up, and the ways out and in, cross no text),
+// along it, and into the target's nearer side, its head outside the target. Where no gutter is
+// free, the memory's right margin is the gutter.
+function routeArrow(from, to, texts, widest) {
+  const y0 = (from.top + from.bottom) / 2;
+  const y1 = Math.min(to.bottom - 4, Math.max(to.top + 4, Math.min(y0, to.top + 10)));
+  const free = x => {
+    const end = x <= to.left ? to.left : to.right;
+    if (x > to.left && x < to.right) return false;
+    return !crosses(from.right, y0, x, y0, texts) && !crosses(x, y0, x, y1, texts) &&
+           !crosses(x, y1, end, y1, texts);
+  };
+  let gutter = null;
+  for (let x = from.right + 8; x <= widest; x += 3) {
+    if (free(x)) {
+      gutter = x;
+      break;
+    }
+  }
+  if (gutter === null) gutter = widest;
+  const end = gutter <= to.left ? to.left : to.right;
+  return `M${from.right},${y0} H${gutter} V${y1} H${end}`;
+}
+
+// The marks drawn over the picture: the latest of its points, however many it has.
+const kMarksDrawn = 200;
+// A mark's radius in CSS pixels.
+const kMarkRadiusCss = 7;
 
 export class LessonView {
   // parts: the page's elements of the view; screen: the PC's screen as the view borrows it
@@ -250,6 +294,76 @@ export class LessonView {
   // The PC's screen has been given another size: a held screen is drawn again on it.
   screenResized() {
     if (this.heldState) this.paintScreen(...this.heldState);
+    if (this.marked) this.showMarks(...this.marked);
+  }
+
+  // Each point of the picture marked large over its exact pixel (the picture's pixels stay as
+  // they are): the one just plotted named by the object that drew it, those of the object
+  // selected in the memory lit.
+  showMarks(memory, event) {
+    this.marked = [memory, event];
+    const svg = this.screen.marks;
+    const canvas = this.screen.canvas;
+    const s = memory.screen;
+    svg.setAttribute('viewBox', `0 0 ${canvas.width} ${canvas.height}`);
+    if (s.mode !== 'graphics' || !(s.width > 0 && s.height > 0) || s.pixels.length === 0) {
+      svg.replaceChildren();
+      return;
+    }
+    const {across, down} = pixelBlocks(canvas, s);
+    const perCss = canvas.width / (canvas.getBoundingClientRect().width || canvas.width);
+    const radius = kMarkRadiusCss * perCss;
+    const marks = [];
+    const newest = s.pixels.length - 1;
+    const current = event?.kind === 'pixel' ? newest : null;
+    for (let i = Math.max(0, s.pixels.length - kMarksDrawn); i <= newest; ++i) {
+      const [x, y, color, owner] = s.pixels[i];
+      if (x < 0 || y < 0 || x >= s.width || y >= s.height) continue;
+      const cx = (across(x) + across(x + 1)) / 2, cy = (down(y) + down(y + 1)) / 2;
+      const mark = document.createElementNS(kSvg, 'g');
+      mark.dataset.x = x;
+      mark.dataset.y = y;
+      if (owner !== null && owner !== undefined) mark.dataset.owner = hex(owner);
+      if (owner !== null && owner !== undefined && hex(owner) === this.selected) mark.classList.add('lit');
+      if (i === (current ?? newest)) mark.classList.add('now');
+      for (const outline of [true, false]) {
+        const circle = document.createElementNS(kSvg, 'circle');
+        circle.setAttribute('cx', cx);
+        circle.setAttribute('cy', cy);
+        circle.setAttribute('r', radius);
+        if (outline) circle.classList.add('outline');
+        else circle.style.stroke = kDefaultPalette[(color & 15) || 15];
+        circle.style.strokeWidth = `${(outline ? 4 : 2) * perCss}px`;
+        mark.append(circle);
+      }
+      marks.push(mark);
+    }
+    // The point just plotted says which object it is.
+    const now = marks.find(m => m.classList.contains('now'));
+    const owner = now?.dataset.owner;
+    if (now && owner) {
+      const reach = memory.reach(BigInt(owner));
+      const label = document.createElementNS(kSvg, 'text');
+      const circle = now.querySelector('circle');
+      label.textContent = reach.kind === 'pointer' ? `*${reach.text}` : reach.text;
+      label.setAttribute('x', Number(circle.getAttribute('cx')) + radius * 1.6);
+      label.setAttribute('y', Number(circle.getAttribute('cy')) + radius * 0.6);
+      label.style.fontSize = `${13 * perCss}px`;
+      label.style.strokeWidth = `${3 * perCss}px`;
+      now.append(label);
+    }
+    svg.replaceChildren(...marks);
+  }
+
+  // An object's box selected in the memory: its points light up on the screen.
+  select(address) {
+    this.selected = this.selected === address ? null : address;
+    for (const box of this.parts.memory.querySelectorAll('.object')) {
+      box.classList.toggle('selected', box.dataset.address === this.selected);
+      if (box.hasAttribute('aria-pressed'))
+        box.setAttribute('aria-pressed', String(box.dataset.address === this.selected));
+    }
+    if (this.marked) this.showMarks(...this.marked);
   }
 
   // --- What is shown.
@@ -273,10 +387,13 @@ export class LessonView {
       parts.link.hidden = true;
       this.showRecording();
       this.teacher.mark(null);
-      parts.memory.replaceChildren(element('p', 'empty', this.words.memoryUnknown));
+      parts.memory.replaceChildren(element('p', 'empty', this.mode === 'recording'
+        ? this.words.memoryUnknown : this.words.memoryBeforeDemonstration));
       parts.sourceTitle.textContent = this.words.sourceTitle;
       parts.source.replaceChildren();
       this.sourceShown = null;
+      this.marked = null;
+      this.screen.marks.replaceChildren();
       return;
     }
     document.body.dataset.lessonStep = step + 1;
@@ -301,7 +418,10 @@ export class LessonView {
     if (this.step !== null || this.mode === 'recording') {
       this.heldState = [memory, event, step + 1, count];
       this.paintScreen(...this.heldState);
+      // Said to a screen reader: where the step is, and what it did.
+      parts.said.textContent = `${this.words.stepOf(step + 1, count)}: ${describe(event, this.words) ?? event.line}`;
     }
+    this.showMarks(memory, this.holdsScreen() ? event : null);
   }
 
   showRecording() {
@@ -328,8 +448,7 @@ export class LessonView {
   }
 
   paintScreen(memory, event, step, count) {
-    const current = event.kind === 'pixel' ? event.args.slice(0, 2).map(Number) : null;
-    paintPicture(this.screen.canvas, memory.screen, current);
+    paintPicture(this.screen.canvas, memory.screen);
     const s = memory.screen;
     this.screen.describe(s.mode === 'graphics'
       ? this.words.stepPicture(step, count, s.width, s.height, s.pixels.length)
@@ -428,6 +547,20 @@ export class LessonView {
     const words = this.words;
     const box = element('div', 'object');
     box.dataset.address = hex(address);
+    if (object) {
+      // Selected, its points light up on the screen.
+      box.tabIndex = 0;
+      box.setAttribute('role', 'button');
+      box.setAttribute('aria-pressed', String(hex(address) === this.selected));
+      if (hex(address) === this.selected) box.classList.add('selected');
+      box.addEventListener('click', () => this.select(hex(address)));
+      box.addEventListener('keydown', e => {
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          this.select(hex(address));
+        }
+      });
+    }
     box.append(element('span', 'address', hex(address)));
     const deleted = object?.deleted || block?.freed;
     if (!object || !object.members) {
@@ -501,44 +634,34 @@ export class LessonView {
   }
 
   // An arrow from each pointer to what it points at, drawn over the boxes once they are laid
-  // out: straight across where the target is beside the pointer, round by the right where it is
-  // above or below.
+  // out, that crosses no text: out of the pointer's right side, along a gutter where nothing is
+  // written, and into the side of its target that faces the gutter.
   drawArrows() {
     const memory = this.parts.memory;
     const svg = memory.querySelector('svg.arrows');
     if (!svg) return;
-    // The drawing's own box is a point at the start of the scrolled area: the arrows are drawn
-    // out of it, and do not make the area any larger.
-    const frame = memory.querySelector('.pointer[data-target]') ? memory.getBoundingClientRect() : null;
-    const at = r => ({left: r.left - frame.left + memory.scrollLeft, right: r.right - frame.left + memory.scrollLeft,
-                      top: r.top - frame.top + memory.scrollTop, bottom: r.bottom - frame.top + memory.scrollTop});
-    const paths = [];
     const pointers = memory.querySelectorAll('.pointer[data-target]');
-    const widest = pointers.length > 0 ? memory.scrollWidth - 4 : 0;
-    for (const pointer of pointers) {
-      const target = memory.querySelector(`[data-address="${pointer.dataset.target}"]`);
-      if (!target) continue;
-      const from = at(pointer.getBoundingClientRect());
-      const to = at(target.getBoundingClientRect());
-      const y0 = (from.top + from.bottom) / 2;
-      const y1 = Math.min(to.bottom - 4, Math.max(to.top + 4, y0, to.top + 10));
-      let d;
-      if (to.left >= from.right + 12) {
-        const bend = (to.left - from.right) / 2;
-        d = `M${from.right},${y0} C${from.right + bend},${y0} ${to.left - bend},${y1} ${to.left},${y1}`;
-      } else if (to.right <= from.left - 12) {
-        const bend = (from.left - to.right) / 2;
-        d = `M${from.left},${y0} C${from.left - bend},${y0} ${to.right + bend},${y1} ${to.right},${y1}`;
-      } else {
-        const out = Math.min(widest, Math.max(from.right, to.right) + 24);
-        d = `M${from.right},${y0} C${out},${y0} ${out},${y1} ${to.right},${y1}`;
+    const paths = [];
+    if (pointers.length > 0) {
+      // The drawing's own box is a point at the start of the scrolled area: the arrows are
+      // drawn out of it, and do not make the area any larger.
+      const frame = memory.getBoundingClientRect();
+      const at = r => ({left: r.left - frame.left + memory.scrollLeft, right: r.right - frame.left + memory.scrollLeft,
+                        top: r.top - frame.top + memory.scrollTop, bottom: r.bottom - frame.top + memory.scrollTop});
+      const texts = textRectangles(memory).map(at);
+      const widest = memory.scrollWidth - 3;
+      for (const pointer of pointers) {
+        const target = memory.querySelector(`[data-address="${pointer.dataset.target}"]`);
+        if (!target) continue;
+        const d = routeArrow(at(pointer.getBoundingClientRect()), at(target.getBoundingClientRect()),
+                             texts, widest);
+        const path = document.createElementNS(kSvg, 'path');
+        path.setAttribute('d', d);
+        path.setAttribute('marker-end', 'url(#arrow-head)');
+        path.dataset.from = pointer.dataset.name;
+        path.dataset.to = pointer.dataset.target;
+        paths.push(path);
       }
-      const path = document.createElementNS(kSvg, 'path');
-      path.setAttribute('d', d);
-      path.setAttribute('marker-end', 'url(#arrow-head)');
-      path.dataset.from = pointer.dataset.name;
-      path.dataset.to = pointer.dataset.target;
-      paths.push(path);
     }
     const defs = document.createElementNS(kSvg, 'defs');
     defs.innerHTML = '<marker id="arrow-head" viewBox="0 0 8 8" refX="7" refY="4" ' +

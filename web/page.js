@@ -14,6 +14,8 @@ const kLargestScale = Math.min(...[...kPicturePlaces.values()].map(places => pla
 // The narrowest the side column may be beside the screen, and the gap between the two, in CSS
 // pixels; where they do not fit beside each other, the side goes under the screen.
 const kSideMinCss = 340, kGapCss = 20;
+// The side column in the presentation layout: room for item 5's memory at its busiest.
+const kPresentationSideCss = 500;
 // Esc held this long on the screen gives the keyboard back to the page.
 const kEscapeHoldMs = 1000;
 
@@ -62,14 +64,15 @@ function makeView(module) {
   teacher = new view.TeacherView({list: document.getElementById('trace')}, words);
   const part = id => document.getElementById(id);
   lesson = new view.LessonView({
-    state: part('step-state'), first: part('step-first'), back: part('step-back'),
+    state: part('step-state'), said: part('step-said'), first: part('step-first'), back: part('step-back'),
     play: part('replay-button'), forward: part('step-forward'), last: part('step-last'),
     speed: part('step-speed'), slider: part('step-slider'), link: part('step-link'),
     memory: part('memory'), sourceTitle: part('source-title'), source: part('source-lines'),
     chooser: part('demonstration'), recordingState: part('recording-state'),
   }, {
-    // The PC's screen as the view borrows it to show a step.
+    // The PC's screen as the view borrows it to show a step, and the marks over it.
     canvas: screen,
+    marks: document.getElementById('screen-marks'),
     hold: () => run?.holdScreen(),
     release: () => {
       run?.releaseScreen();
@@ -94,54 +97,98 @@ let readerOf = null;  // that run
 let keyWaits = 0;
 let pictureUrl = null;
 
-// --- The layout: the screen at the largest whole scale of device pixels the room holds, the
-// side column beside it where it fits at the same scale, else under it.
+// --- The layout: the screen at the largest whole scale of device pixels the room holds, at
+// least a CSS pixel a PC pixel, the side column beside it where it fits at the same scale, else
+// under it. A projector's landscape screen (a height of 800 CSS pixels or less) has the
+// presentation layout: the screen drawn smaller where it must, so that beside it the steps, the
+// memory and the source are all in view. Where no whole scale fits (a phone), the screen is
+// drawn as large as fits: enlarged pixelated, reduced smoothly, its whole-scale pixels in Full
+// screen.
 
 function wholeScale(widthPx, heightPx) {
   return Math.floor(Math.min(widthPx / kLargestPicture.width, heightPx / kLargestPicture.height));
 }
 
+// The room under the page's heading for the screen and the controls under it, in CSS pixels.
+const kControlsCss = 110;
+
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
-  let scale;
+  let scale, widthCss;
   if (document.fullscreenElement === frame) {
     scale = Math.max(1, Math.min(kLargestScale,
                                  wholeScale(frame.clientWidth * ratio, frame.clientHeight * ratio)));
+    widthCss = kLargestPicture.width * scale / ratio;
   } else {
     const style = getComputedStyle(document.body);
     const pageCss = document.documentElement.clientWidth - parseFloat(style.paddingLeft) -
                     parseFloat(style.paddingRight);
-    const heightPx = (window.innerHeight - 24) * ratio;
-    const beside = wholeScale((pageCss - kGapCss - kSideMinCss) * ratio, heightPx);
-    const stacked = wholeScale(pageCss * ratio, heightPx);
-    const layout = beside >= 1 && beside >= stacked ? 'beside' : 'stacked';
-    scale = Math.max(1, Math.min(kLargestScale, layout === 'beside' ? beside : stacked));
+    const presentation = window.innerWidth >= 1000 && window.innerHeight <= 800 &&
+                         window.innerWidth > window.innerHeight;
+    const headingCss = document.querySelector('header').offsetHeight;
+    const heightCss = presentation ? window.innerHeight - headingCss - kControlsCss
+                                   : window.innerHeight - 24;
+    const sideCss = presentation ? kPresentationSideCss : kSideMinCss;
+    // A whole scale of device pixels, and at least one CSS pixel a PC pixel.
+    const whole = (roomCss) => {
+      const s = Math.min(kLargestScale, wholeScale(roomCss * ratio, heightCss * ratio));
+      return s >= 1 && s >= ratio ? s : 0;
+    };
+    const beside = whole(pageCss - kGapCss - sideCss);
+    const stacked = whole(pageCss);
+    let layout;
+    if (presentation) {
+      layout = 'presentation';
+      scale = beside;
+      widthCss = beside ? kLargestPicture.width * beside / ratio
+                        : Math.min(pageCss - kGapCss - sideCss,
+                                   heightCss * kLargestPicture.width / kLargestPicture.height);
+    } else if (beside >= 1 && beside >= stacked) {
+      layout = 'beside';
+      scale = beside;
+      widthCss = kLargestPicture.width * scale / ratio;
+    } else {
+      layout = 'stacked';
+      scale = stacked;
+      widthCss = stacked ? kLargestPicture.width * stacked / ratio : pageCss;
+    }
+    // Drawn as large as fits: the canvas at the largest whole scale that the drawing enlarges.
+    if (!scale) scale = Math.max(1, Math.min(kLargestScale, Math.floor(widthCss * ratio / kLargestPicture.width)));
+    widthCss = Math.max(1, Math.floor(widthCss));
     document.body.dataset.layout = layout;
-    document.body.style.setProperty('--screen-width',
-                                    `${kLargestPicture.width * scale / ratio}px`);
+    document.body.style.setProperty('--screen-width', `${widthCss}px`);
   }
+  const exact = Math.abs(widthCss * ratio - kLargestPicture.width * scale) < 0.5;
   document.body.dataset.scale = scale;
+  document.body.dataset.fit = exact ? 'whole' : widthCss * ratio > kLargestPicture.width * scale
+    ? 'enlarged' : 'reduced';
+  screen.style.width = `${widthCss}px`;
+  screen.style.height = `${widthCss * kLargestPicture.height / kLargestPicture.width}px`;
+  lesson?.screenResized();
   // A new size clears the canvas: the screen the program ended on stays as it is.
   if (run?.ended) return;
   const width = kLargestPicture.width * scale, height = kLargestPicture.height * scale;
   if (screen.width === width && screen.height === height) return;
   screen.width = width;
   screen.height = height;
-  screen.style.width = `${width / ratio}px`;
-  screen.style.height = `${height / ratio}px`;
   run?.relaidOut();
   lesson?.screenResized();
 }
 
 // --- What the screen shows, in words: the text screen's rows, or what the picture holds.
 
+// A text screen's snapshot as words: its rows, without the blanks after them.
+function textScreenWords(snapshot) {
+  const rows = snapshot.split('\n').slice(2, 27).map(row => row.trimEnd());
+  while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+  return rows.join('\n');
+}
+
 function showScreenText(snapshot) {
   if (snapshot.endsWith('.png')) {
     programScreenText = teacher.describePicture();
   } else {
-    const rows = run.newestTextScreen().split('\n').slice(2, 27).map(row => row.trimEnd());
-    while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
-    programScreenText = rows.join('\n');
+    programScreenText = textScreenWords(run.newestTextScreen());
   }
   if (!lesson.holdsScreen()) screenText.textContent = programScreenText;
 }
@@ -197,6 +244,7 @@ async function start() {
   savePicture.hidden = true;
   keyWaits = 0;
   document.body.dataset.state = 'starting';
+  setKeysLive(true);
   if (fromDisk) {
     document.getElementById('from-disk').hidden = false;
     document.body.dataset.state = 'from disk';
@@ -209,7 +257,11 @@ async function start() {
     onKeyWait: r => {
       if (r !== run) return;
       // The page's clock starts when the page is asked for: this is the time to the first screen.
-      if (keyWaits === 0) document.body.dataset.firstScreenMs = Math.round(performance.now());
+      if (keyWaits === 0) {
+        document.body.dataset.firstScreenMs = Math.round(performance.now());
+        // The screen's words come with the first screen, before the view that reads the rest.
+        if (!view) screenText.textContent = programScreenText = textScreenWords(r.peekTextScreen());
+      }
       // The view's scripts come after the first screen; a key wait is taken once they are there
       // (at once, from then on: before anything else can happen).
       loadView().then(() => {
@@ -229,6 +281,7 @@ async function start() {
       announcer.textContent = words.endedWith(status);
       document.body.dataset.state = 'ended';
       document.body.dataset.status = status;
+      setKeysLive(false);
       document.getElementById('again').focus();
     }),
     onMessage: text => {
@@ -240,14 +293,16 @@ async function start() {
   });
   run = thisRun;
   layOut();
-  screen.focus();
+  screen.focus({preventScroll: true});
   await thisRun.start();
 }
 
 // --- The keyboard: the PC's while its screen has the focus, every key the PC gives a code for
 // (Tab and Shift+Tab among them); the browser's for the rest. Esc held leaves the screen.
 
-let escapeHeld = null;  // the Esc key that went down, and the timer that gives the keyboard back
+let escapeHeld = null;
+// Ctrl with these zooms the page out, in and back.
+const kZoomKeys = new Set(['Minus', 'Equal', 'Digit0', 'NumpadSubtract', 'NumpadAdd', 'Numpad0']);  // the Esc key that went down, and the timer that gives the keyboard back
 
 function leaveScreen() {
   escapeHeld = null;
@@ -256,6 +311,8 @@ function leaveScreen() {
 
 screen.addEventListener('keydown', event => {
   if (event.metaKey || !run || run.ended) return;  // the desktop's own shortcuts
+  // The browser's zoom stays the browser's, out as well as in.
+  if (event.ctrlKey && kZoomKeys.has(event.code)) return;
   const key = PcRun.keyOf(event);
   if (event.code === 'Escape' && (key.modifiers & (kShift | kCtrl | kAlt)) === 0) {
     // The PC has Esc when it is let go before the time; held, it is the way out.
@@ -291,7 +348,7 @@ function showKeyboardState() {
 }
 screen.addEventListener('focus', showKeyboardState);
 screen.addEventListener('blur', showKeyboardState);
-screen.addEventListener('mousedown', () => screen.focus());
+screen.addEventListener('mousedown', () => screen.focus({preventScroll: true}));
 
 // A control used with the pointer gives the keyboard back to the PC at once; used from the
 // keyboard it keeps it, so that Tab goes on through the controls, except where it starts the
@@ -300,7 +357,7 @@ let pointerUsed = false;
 document.addEventListener('pointerdown', () => { pointerUsed = true; }, true);
 document.addEventListener('keydown', () => { pointerUsed = false; }, true);
 function giveKeyboardBack(always) {
-  if ((pointerUsed || always) && !run?.ended) screen.focus();
+  if ((pointerUsed || always) && !run?.ended) screen.focus({preventScroll: true});
 }
 document.addEventListener('click', event => {
   const control = event.target.closest('button, a, input, label, #forms tbody tr');
@@ -326,6 +383,11 @@ for (const button of keysBox.querySelectorAll('button'))
 for (const row of document.querySelectorAll('#forms tbody tr'))
   row.addEventListener('click', () => pressOnPage(row.dataset.item));
 
+// After the program has ended its keys do nothing: they say so, and Start again is beside them.
+function setKeysLive(live) {
+  for (const button of keysBox.querySelectorAll('button')) button.disabled = !live;
+}
+
 function setKeysShown(shown) {
   keysBox.hidden = !shown;
   showKeys.setAttribute('aria-pressed', String(shown));
@@ -343,19 +405,23 @@ document.getElementById('full-screen').addEventListener('click', () => {
 });
 document.addEventListener('fullscreenchange', () => {
   layOut();
-  screen.focus();
+  screen.focus({preventScroll: true});
 });
 
 // --- The page's language.
 
 function setLanguage(chosen) {
   if (!kWords[chosen]) {
-    wordsLoaded(chosen).then(() => setLanguage(chosen),
-                             e => { messages.textContent = String(e.message || e); });
+    wordsLoaded(chosen).then(() => setLanguage(chosen), e => {
+      messages.textContent = String(e.message || e);
+      setLanguage('en');
+    });
     return;
   }
   language = chosen;
   words = applyWords(language);
+  // The words held back for a browser in Russian are in: the page is shown.
+  document.documentElement.classList.remove('words-pending');
   languageButton.lang = language === 'en' ? 'ru' : 'en';
   teacher?.setWords(words);
   lesson?.setWords(words);

@@ -153,6 +153,17 @@ export class PcRun {
     return taken;
   }
 
+  // The newest text screen in the recording's folder, before the page has taken the recording.
+  peekTextScreen() {
+    if (!this.module) return '';
+    let newest = null;
+    for (const name of this.module.FS.readdir(kRecordingFolder)) {
+      const number = parseInt(name, 10);
+      if (name.endsWith('.txt') && number > 0 && !(newest && number < parseInt(newest, 10))) newest = name;
+    }
+    return this.readRecording(newest, 'utf8') || '';
+  }
+
   // The newest text screen the recording holds (its rows, then its attributes), or '' before
   // the first; and the newest picture as PNG bytes, or null.
   newestTextScreen() { return this.readRecording(this.newest.text, 'utf8') || ''; }

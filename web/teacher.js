@@ -35,7 +35,7 @@ function callText(event, words) {
 
 // What a line of the trace says, in the words of the program's calls; null for a line that is
 // no step of its own.
-function describe(event, words) {
+export function describe(event, words) {
   const n = event.args.map(Number);
   switch (event.kind) {
     case 'text': return words.textMode(n[0], n[1]);

@@ -119,6 +119,7 @@ export class Memory {
     this.news = 0;              // the demonstration's news and deletes so far
     this.deletes = 0;
     this.heapBytes = 0;         // what it has taken from the heap so far
+    this.drawing = null;        // the object whose draw is plotting, until its pixel
   }
 
   // Where an address lies: a local's own object, or the heap block that holds it.
@@ -227,7 +228,11 @@ export class Memory {
       case 'holds': this.hold(a[0], a[1]); break;
       case 'new': case 'new[]': this.make(event.kind === 'new[]', Number(a[0]), addressOf(a[1])); break;
       case 'delete': case 'delete[]': this.free(addressOf(a[0])); break;
-      case 'cpoint': if (a[1] === 'cpoint') this.construct(addressOf(a[0])); break;
+      case 'cpoint':
+        if (a[1] === 'cpoint') this.construct(addressOf(a[0]));
+        // The pixel a draw plots is that object's.
+        this.drawing = a[1] === 'draw' ? addressOf(a[0]) : null;
+        break;
       case 'members':
         this.setMembers(addressOf(a[0]), a.slice(1, 4).map(m => (isUnset(m) ? null : Number(m))));
         break;
@@ -242,7 +247,8 @@ export class Memory {
         break;
       case 'bkcolor': this.screen.background = Number(a[0]) & 15; break;
       case 'pixel':
-        if (this.screen.mode === 'graphics') this.screen.pixels.push(a.slice(0, 3).map(Number));
+        if (this.screen.mode === 'graphics') this.screen.pixels.push([...a.slice(0, 3).map(Number), this.drawing]);
+        this.drawing = null;
         break;
       case 'error': this.screen.error = Number(a[0]); break;
       default: break;

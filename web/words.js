@@ -100,6 +100,7 @@ export const kWords = {
       `Step ${n} of ${count}: the picture as it was, graphics mode ${w} × ${h}, ${pixels} ` +
       'pixels plotted.',
     stepText: (n, count) => `Step ${n} of ${count}: text mode, its screen not shown.`,
+    memoryBeforeDemonstration: 'Memory is drawn here as a demonstration runs: 1 to 5 on the PC runs one.',
     memoryUnknown: 'The trace says nothing of memory here: its steps are the PC\'s.',
     automatic: name => (name ? `Automatic storage of ${name}()` : 'Automatic storage'),
     automaticGone: name => `Automatic storage of ${name}(), gone: it has returned`,

@@ -88,7 +88,7 @@ const seenOf = (r, element) => {
 };
 const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
 for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-  if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden')) continue;
+  if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden, #screen-marks')) continue;
   const range = document.createRange();
   range.selectNodeContents(node);
   for (const r of range.getClientRects()) {
@@ -794,7 +794,10 @@ class PageTest(unittest.TestCase):
                 seen = self.browser.execute_script(LAYOUT)
                 self.assertEqual(seen['scale'], scale)
                 self.assertEqual(seen['device'], [720 * scale, 480 * scale])
-                self.assertEqual([round(v * seen['ratio']) for v in seen['own']], seen['device'])
+                if self.dataset('fit') == 'whole':
+                    self.assertEqual([round(v * seen['ratio']) for v in seen['own']], seen['device'])
+                elif touch:  # a phone: as large as fits, at least its width less the margins
+                    self.assertGreaterEqual(seen['own'][0], size[0] - 20)
                 self.assertLessEqual(seen['pageWidth'], seen['viewWidth'], 'the page scrolls sideways')
                 s = seen['shown']
                 for what, left, top, right, bottom in seen['others']:
@@ -802,17 +805,146 @@ class PageTest(unittest.TestCase):
                     self.assertTrue(apart, f'{what!r} lies over the screen')
                 self.assertEqual(seen['keysShown'], touch, 'keys on the screen where it is touched')
 
+    # --- The classroom: the file handed out, the projector, the points, the arrows.
+
+    def each_demonstration_seen(self):
+        """Items 1 to 5 run by their keys; at each one's key wait: its steps, its object boxes
+        and arrows, and the source line marked."""
+        seen = []
+        for waits, key in enumerate('12345', start=2):
+            self.press(key, 2 * waits - 2)
+            shown = self.shown()
+            seen.append((key, self.dataset('lessonSteps'), len(shown['automatic']), len(shown['heap']),
+                         len(shown['arrows']), shown['sourceLine'], shown['source']))
+            self.press('x', 2 * waits - 1)
+        return seen
+
+    def test_the_page_in_one_file_is_index_html_in_every_respect(self):
+        self.open()
+        self.assertIn('as a demonstration runs', self.browser.find_element('id', 'memory').text)
+        served = self.each_demonstration_seen()
+        self.assertTrue(all(boxes or heap for _, _, boxes, heap, *_ in served), served)
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(os.path.join(PAGE_FOLDER, 'cpoint-demo.html'), folder)
+            self.open(url='file://' + os.path.join(folder, 'cpoint-demo.html'))
+            self.assertEqual(self.each_demonstration_seen(), served)
+
+    def in_view(self, selector):
+        return self.browser.execute_script("""
+            const r = document.querySelector(arguments[0]).getBoundingClientRect();
+            return r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&
+                   r.bottom <= innerHeight;""", selector)
+
+    def test_a_projector_shows_screen_steps_memory_and_source_without_scrolling(self):
+        for size in [(1024, 768), (1280, 720), (1366, 768)]:
+            with self.subTest(size=size):
+                self.emulate(size, 1, False)
+                self.open_recording('page-items-1-to-5.txt', f'&width={size[0]}#item=5&step=110')
+                self.assertEqual(self.dataset('layout'), 'presentation')
+                for clicks in range(11):
+                    for part in ['#screen', '#stepper', '#memory', '#source-lines li.now']:
+                        self.assertTrue(self.in_view(part), f'{part} after {clicks} clicks')
+                    self.assertEqual(self.browser.execute_script('return scrollY'), 0)
+                    if clicks < 10:
+                        self.browser.find_element('id', 'step-forward').click()
+                self.assertEqual(self.dataset('lessonStep'), '120')
+                self.assertGreaterEqual(self.browser.execute_script(
+                    "return parseFloat(getComputedStyle(document.querySelector('#memory .value')).fontSize)"), 13)
+
+    def test_no_arrow_crosses_the_text_of_a_box(self):
+        crossing = """
+            const texts = [];
+            const walker = document.createTreeWalker(document.getElementById('memory'), NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden')) continue;
+              const range = document.createRange();
+              range.selectNodeContents(node);
+              for (const r of range.getClientRects()) texts.push([node.textContent, r]);
+            }
+            const found = [];
+            for (const path of document.querySelectorAll('#memory svg path[data-from]')) {
+              const matrix = path.getScreenCTM();
+              const length = path.getTotalLength();
+              for (let at = 0; at <= length; at += 2) {
+                const p = path.getPointAtLength(at);
+                const x = matrix.a * p.x + matrix.e, y = matrix.d * p.y + matrix.f;
+                for (const [text, r] of texts)
+                  if (x > r.left && x < r.right && y > r.top && y < r.bottom)
+                    found.push([path.dataset.from, text]);
+              }
+            }
+            return [document.querySelectorAll('#memory svg path[data-from]').length, found.slice(0, 5)];"""
+        for width, ratio, touch in [(320, 2, True), (390, 3, True), (1024, 1, False), (1280, 1, False),
+                                    (1920, 1, False)]:
+            for item, step in [(4, 'before its deletes'), (5, 110)]:
+                with self.subTest(width=width, item=item):
+                    self.emulate((width, 900), ratio, touch)
+                    if step != 110:
+                        steps = demonstration('page-items-1-to-5.txt', f'sluchai{item}')['steps']
+                        step = next(i for i, line in enumerate(steps) if line.startswith('delete'))
+                    self.open_recording('page-items-1-to-5.txt', f'&width={width}#item={item}&step={step}')
+                    arrows, found = self.browser.execute_script(crossing)
+                    self.assertGreaterEqual(arrows, 10)
+                    self.assertEqual(found, [])
+
+    def test_each_point_is_marked_over_its_pixel_and_named_by_its_object(self):
+        step = demonstration('page-items-1-to-5.txt', 'sluchai3')['steps'].index('key 32')
+        self.open_recording('page-items-1-to-5.txt', f'#item=3&step={step}')  # the last pixel
+        canvas = self.canvas()
+        marks = self.browser.execute_script("""
+            return [...document.querySelectorAll('#screen-marks g')].map(g => {
+              const c = g.querySelector('circle');
+              return [+g.dataset.x, +g.dataset.y, +c.getAttribute('cx'), +c.getAttribute('cy'),
+                      g.dataset.owner, g.querySelector('text')?.textContent || null];
+            });""")
+        self.assertEqual([(x, y) for x, y, *_ in marks], [(x, y) for x, y, _ in ITEM_3_PIXELS])
+        left = (CANVAS_SIZE[0] - 640) // 2
+        for x, y, cx, cy, _, _ in marks:  # over the exact pixel, which keeps its colour
+            self.assertEqual((cx, cy), (left + x + 0.5, y + 0.5))
+        self.assert_picture(canvas, 640, 480, ITEM_3_PIXELS)
+        self.assertEqual(marks[-1][5], 'point3[9]')
+        # A box selected lights its object's three points.
+        owner = marks[12][4]
+        self.browser.find_element('css selector', f'#memory .object[data-address="{owner}"]').click()
+        lit = self.browser.execute_script(
+            "return [...document.querySelectorAll('#screen-marks g.lit')].map(g => [+g.dataset.x, +g.dataset.y])")
+        self.assertEqual(lit, [[x, y] for x, y, _ in ITEM_3_PIXELS[12:15]])
+
+    def test_zoom_keys_stay_the_browsers_and_each_step_is_announced(self):
+        self.open()
+        prevented = self.browser.execute_script("""
+            return ['Minus', 'Equal', 'Digit0'].map(code => {
+              const event = new KeyboardEvent('keydown', {code, key: code, ctrlKey: true,
+                                                          bubbles: true, cancelable: true});
+              document.getElementById('screen').dispatchEvent(event);
+              return event.defaultPrevented;
+            });""")
+        self.assertEqual(prevented, [False, False, False])
+        self.press('1', 2)
+        said = self.browser.find_element('id', 'step-said')
+        self.assertEqual(said.get_attribute('aria-live'), 'polite')
+        self.browser.find_element('id', 'step-back').click()
+        self.wait_until('the step said', lambda: said.get_attribute('textContent').startswith('step '))
+        self.assertRegex(said.get_attribute('textContent'), r'^step \d+ of \d+: (point1\.|putpixel)')
+
     def test_the_keys_on_a_phones_screen_run_item_3_exactly(self):
         self.emulate((390, 844), 3, True)
         self.open()
         self.tap('#keys button[data-key="3"]')
         self.wait_for_key_waits(2)
-        self.assert_picture(self.screenshot_of_screen(), 640, 480, ITEM_3_PIXELS)
+        self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
         self.tap('#keys button[data-key="any"]')
         self.wait_for_key_waits(3)
         self.tap('#forms tr[data-item="1"]')
         self.wait_for_key_waits(4)
         self.assertEqual(self.trace('key'), ['key 51', 'key 32', 'key 49'])
+        # After 6 the keys say the program has ended, and Start again is beside them.
+        self.tap('#keys button[data-key="any"]')
+        self.wait_for_key_waits(5)
+        self.tap('#keys button[data-key="6"]')
+        self.wait_for_status()
+        self.assertTrue(all(not b.is_enabled() for b in self.browser.find_elements('css selector', '#keys button')))
+        self.assertTrue(self.browser.find_element('id', 'again').is_displayed())
 
     def test_the_keyboard_goes_back_to_the_pc_and_out_by_esc_held(self):
         self.open()
@@ -955,7 +1087,8 @@ class PageTest(unittest.TestCase):
             axe = f.read()
         # The page with a picture, and a recording at a step with boxes, arrows and the source.
         for (size, ratio, touch), recording in [(DESKTOP, False), (((390, 844), 3, True), False),
-                                                (DESKTOP, True)]:
+                                                (DESKTOP, True), (((1024, 768), 1, False), True),
+                                                (((390, 844), 3, True), True)]:
             with self.subTest(size=size, recording=recording):
                 self.emulate(size, ratio, touch)
                 if recording:
@@ -988,6 +1121,18 @@ class PageTest(unittest.TestCase):
             'return arguments[0].scrollTop', trace) > 0)
 
     def test_the_page_speaks_the_browsers_language_and_switches(self):
+        # The words held back where the browser is in Russian, and put in at once.
+        self.browser.execute_cdp_cmd('Network.setUserAgentOverride', {
+            'userAgent': self.user_agent(), 'acceptLanguage': 'ru-RU,ru'})
+        watcher = self.browser.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
+            new MutationObserver(() => {
+              if (document.body && !window.firstWords && getComputedStyle(document.body).visibility === 'visible')
+                window.firstWords = document.querySelector('h1')?.textContent;
+            }).observe(document, {subtree: true, childList: true, attributes: true});'''})
+        self.open()
+        self.browser.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', watcher)
+        self.assertEqual(self.browser.execute_script('return window.firstWords'),
+                         'cpoint: пиксель с координатами и цветом')
         cases = [('ru-RU,ru', 'ru', 'Пять способов хранить точки', 'Лабораторная работа'),
                  ('de-DE,de', 'en', 'Five ways to hold points', 'laboratory work')]
         for accepted, language, title, gloss in cases:
@@ -1000,6 +1145,10 @@ class PageTest(unittest.TestCase):
                     'return document.documentElement.lang') == language)
                 self.assertEqual(self.browser.find_element('id', 'forms-title').text, title)
                 self.assertIn(gloss, self.browser.find_element('id', 'gloss').text)
+                self.assertEqual(self.browser.title, self.browser.find_element('tag name', 'h1').text)
+                # Until the Russian words are in, no words are shown: none in English.
+                self.assertEqual(self.browser.execute_script(
+                    "return document.documentElement.classList.contains('words-pending')"), False)
         # In Russian now, the button goes back to English, the teacher's lines with it.
         self.press('3', 2)
         self.browser.find_element('id', 'language').click()
