@@ -8,7 +8,7 @@
 import {kLessonSources} from './lesson_source.js';
 import {kDefaultPalette, kLargestPicture, kPicturePlaces} from './page_facts.js';
 import {appendAll, describe, kLinesKept, scrollWithin} from './teacher.js';
-import {addressOf, declared, hex, kBlocksDrawn, kCellsDrawn, TraceReader} from './trace.js';
+import {addressOf, hex, isUnset, kBlocksDrawn, kCellsDrawn, TraceReader} from './trace.js';
 
 const kSvg = 'http://www.w3.org/2000/svg';
 const kStepsPerSecond = [1, 4, 15, 60];
@@ -76,6 +76,11 @@ function paintPicture(canvas, screen) {
     context.fillStyle = kDefaultPalette[(color & 15) || screen.background];
     context.fillRect(across(x), down(y), across(x + 1) - across(x), down(y + 1) - down(y));
   }
+}
+
+// A local's declaration as the source writes it: `cpoint* point4[10]`.
+function cDeclaration(v) {
+  return v.array ? `${v.element} ${v.name}[${v.count}]` : `${v.type} ${v.name}`;
 }
 
 // Every piece of text in an element, as rectangles of the page: what an arrow must not cross.
@@ -174,6 +179,7 @@ export class LessonView {
 
   setWords(words) {
     this.words = words;
+    this.showLegend();
     for (const option of this.parts.speed.options)
       option.textContent = words.stepsPerSecond(Number(option.value));
     this.nameDemonstrations();
@@ -403,6 +409,7 @@ export class LessonView {
     parts.state.textContent = this.step === null
       ? this.words.following(name, demonstration.item, count)
       : this.words.atStep(name, demonstration.item, step + 1, count);
+    for (const note of this.stepNotes(demonstration, step, event)) parts.state.append(' ', element('span', 'note', note));
     parts.slider.max = String(count);
     parts.slider.value = String(step + 1);
     parts.slider.setAttribute('aria-valuetext', this.words.stepOf(step + 1, count));
@@ -422,6 +429,23 @@ export class LessonView {
       parts.said.textContent = `${this.words.stepOf(step + 1, count)}: ${describe(event, this.words) ?? event.line}`;
     }
     this.showMarks(memory, this.holdsScreen() ? event : null);
+  }
+
+  // What a step says besides its event: the lesson's mistake there, and where two getters of
+  // one line run in an order that is the compiler's.
+  stepNotes(demonstration, step, event) {
+    const notes = [];
+    for (const mistake of event.mistakes || [])
+      notes.push(this.words.mistakeAtStep(this.words.mistake(mistake.args[0], mistake.args.slice(2).join(' '))));
+    const getter = e => e?.kind === 'cpoint' && /^get[xy]$/.test(e.args[1]);
+    if (getter(event)) {
+      const before = step > 0 ? demonstration.stepEvent(step - 1) : null;
+      const after = step + 1 < demonstration.steps.length ? demonstration.stepEvent(step + 1) : null;
+      const other = e => getter(e) && e.args[0] === event.args[0] && e.args[1] !== event.args[1];
+      const pair = other(before) ? [before, event] : other(after) ? [event, after] : null;
+      if (pair) notes.push(this.words.getterOrder(pair[0].args[1], pair[1].args[1]));
+    }
+    return notes;
   }
 
   showRecording() {
@@ -449,6 +473,10 @@ export class LessonView {
 
   paintScreen(memory, event, step, count) {
     paintPicture(this.screen.canvas, memory.screen);
+    // Before its first change of mode, the screen is the one the demonstration was started from.
+    const before = this.demonstration?.screenBefore;
+    if (memory.screen.mode === 'text' && !memory.modeChanged && before)
+      this.screen.canvas.getContext('2d').drawImage(before, 0, 0, this.screen.canvas.width, this.screen.canvas.height);
     const s = memory.screen;
     this.screen.describe(s.mode === 'graphics'
       ? this.words.stepPicture(step, count, s.width, s.height, s.pixels.length)
@@ -459,21 +487,47 @@ export class LessonView {
 
   showMemory(memory) {
     const words = this.words;
+    if (this.reader.unwatched !== null) {
+      // A build that does not watch the lesson: no memory to show, and why.
+      this.parts.memory.replaceChildren(element('p', 'empty unwatched', words.unwatched(this.reader.unwatched)));
+      return;
+    }
+    const live = !memory.frame?.ended;
     const automatic = element('ul', 'cells');
     for (const v of memory.variables) {
       if (v.objects) {
+        const item = element('li', 'variable');
+        item.dataset.name = v.name;
+        item.append(element('span', 'declared', words.declaration(cDeclaration(v), v.size)));
+        const rows = element('ul', 'cells');
         for (let i = 0; i < Math.min(v.count, kCellsDrawn); ++i) {
           const address = v.address + BigInt(i * v.elementBytes);
           const name = v.array ? `${v.name}[${i}]` : v.name;
-          automatic.append(this.row(name, this.objectBox(memory.objects.get(address), address, v.elementBytes)));
+          rows.append(this.row(v.array ? `[${i}]` : '', this.objectBox(memory.objects.get(address), address, v.elementBytes), name));
         }
+        if (v.count > kCellsDrawn) rows.append(element('li', 'more', words.moreCells(v.count - kCellsDrawn, v.size)));
+        item.append(rows);
+        automatic.append(item);
+      } else if (v.array) {
+        // An automatic array of pointers is drawn as the heap's array of pointers is.
+        const item = element('li', 'variable');
+        item.dataset.name = v.name;
+        const box = element('div', 'array');
+        box.dataset.address = hex(v.address);
+        box.append(element('span', 'address', words.declaration(cDeclaration(v), v.size)));
+        const rows = element('ul', 'cells');
+        for (const [i, name] of v.cells.entries())
+          rows.append(this.row(`[${i}]`, this.valueCell(memory, name, memory.values.get(name), v.pointer, live), name));
+        if (v.count > kCellsDrawn) rows.append(element('li', 'more', words.moreCells(v.count - kCellsDrawn, v.size)));
+        box.append(rows);
+        item.append(box);
+        automatic.append(item);
       } else {
-        for (const name of v.cells)
-          automatic.append(this.row(name, this.valueCell(memory, name, memory.values.get(name),
-                                                          v.pointer, !memory.frame?.ended)));
+        // Its type before its value, so that an arrow leaves the value with nothing in its way.
+        const row = this.row(v.name, this.valueCell(memory, v.name, memory.values.get(v.name), v.pointer, live));
+        row.querySelector('.name').after(element('span', 'type', words.typeAndSize(v.type, v.size)));
+        automatic.append(row);
       }
-      if (v.count > kCellsDrawn)
-        automatic.append(element('li', 'more', words.moreCells(v.count - kCellsDrawn, v.size)));
     }
     for (const object of memory.objects.values())
       if (object.automatic && memory.variableObjectAt(object.address) === null &&
@@ -495,7 +549,7 @@ export class LessonView {
       } else {
         if (inside.length === 0) item.append(this.objectBox(null, block.address, block.bytes, block));
         for (const object of inside.slice(0, kCellsDrawn))
-          item.append(this.objectBox(object, object.address, 6, block));
+          item.append(this.objectBox(object, object.address, block.bytes, block));
         if (inside.length > kCellsDrawn)
           item.append(element('span', 'more', words.moreCells(inside.length - kCellsDrawn, block.bytes)));
         objects.append(item);
@@ -536,11 +590,32 @@ export class LessonView {
     this.drawArrows();
   }
 
-  row(name, cell) {
+  // What the view's styles mean, beside the memory.
+  showLegend() {
+    const words = this.words;
+    const legend = this.parts.legend;
+    legend.replaceChildren(...['unset', 'null', 'dangling', 'garbage', 'deleted', 'mistake'].map(kind => {
+      const item = element('li');
+      item.dataset.kind = kind;
+      item.append(element('span', `sample ${kind}`, words.legendSample[kind]), element('span', '', words.legend[kind]));
+      return item;
+    }));
+  }
+
+  row(name, cell, fullName = name) {
     const item = element('li', 'row');
-    if (name) item.dataset.name = name;
+    if (fullName) item.dataset.name = fullName;
     item.append(element('span', 'name', name), cell);
     return item;
+  }
+
+  // Where the lesson went wrong on a box: its words, in the box.
+  mistakeNotes(box, mistakes) {
+    for (const mistake of mistakes) {
+      box.classList.add('mistake');
+      box.dataset.mistake = mistake.kind;
+      box.append(element('span', 'note mistake', this.words.mistake(mistake.kind, mistake.detail)));
+    }
   }
 
   objectBox(object, address, bytes, block = null) {
@@ -562,6 +637,8 @@ export class LessonView {
       });
     }
     box.append(element('span', 'address', hex(address)));
+    // A heap block's size, where it is one object's.
+    if (block && block.objects.length <= 1) box.append(element('span', 'size', words.bytes(block.bytes)));
     const deleted = object?.deleted || block?.freed;
     if (!object || !object.members) {
       box.classList.add('unset');
@@ -569,18 +646,30 @@ export class LessonView {
     } else {
       const [x, y, color] = object.members;
       const members = element('span', 'members');
-      const swatch = element('span', 'swatch');
-      swatch.style.background = kDefaultPalette[color & 15];
-      const colored = element('span', 'member', `color ${color}`);
-      colored.prepend(swatch);
-      members.append(element('span', 'member', `x ${x}`), element('span', 'member', `y ${y}`),
-                     colored);
+      const member = (name, value) => {
+        const shown = element('span', value === null ? 'member unset' : 'member',
+                              value === null ? `${name} ${words.notSet}` : `${name} ${value}`);
+        shown.dataset.member = name;
+        return shown;
+      };
+      const colored = member('color', color);
+      if (color !== null) {
+        const swatch = element('span', 'swatch');
+        swatch.style.background = kDefaultPalette[color & 15];
+        colored.prepend(swatch);
+      }
+      if (x === null && y === null && color === null) {
+        members.append(element('span', 'member unset', words.membersNotSet));
+      } else {
+        members.append(member('x', x), member('y', y), colored);
+      }
       box.append(members);
     }
     if (deleted) {
       box.classList.add('deleted');
       box.append(element('span', 'note', words.deleted));
     }
+    this.mistakeNotes(box, [...(object?.mistakes || []), ...(block && !object ? block.mistakes : [])]);
     return box;
   }
 
@@ -589,6 +678,7 @@ export class LessonView {
     box.dataset.address = hex(block.address);
     box.append(element('span', 'address', this.words.arrayOf(block.bytes, hex(block.address))));
     if (block.freed) box.append(element('span', 'note', this.words.deleted));
+    this.mistakeNotes(box, block.mistakes);
     const cells = element('ul', 'cells');
     const pointerBytes = memory.pointerBytes || (block.address > 0xffffffffn ? 8 : 4);
     // As many cells as its bytes hold, or as the recording has written; the first drawn.
@@ -597,38 +687,48 @@ export class LessonView {
     const through = memory.nameOfPointerTo(block.address);
     for (let i = 0; i < Math.min(count, kCellsDrawn); ++i) {
       const name = `${through || hex(block.address)}[${i}]`;
-      const value = block.cells.get(i);
-      const cell = this.valueCell(memory, name, value, true, !block.freed);
-      const item = this.row(`[${i}]`, cell);
-      item.dataset.name = name;
-      cells.append(item);
+      const cell = this.valueCell(memory, name, block.cells.get(i), true, !block.freed);
+      cells.append(this.row(`[${i}]`, cell, name));
     }
     if (count > kCellsDrawn) cells.append(element('li', 'more', this.words.moreCells(count - kCellsDrawn, block.bytes)));
     box.append(cells);
     return box;
   }
 
-  // A number or a pointer as memory holds it; a pointer that holds the address of something
-  // alive gets an arrow (drawArrows), any other value is shown as it is.
+  // A number or a pointer as memory holds it: a pointer that holds the address of something
+  // alive gets an arrow (drawArrows); what is not a value is named: not set, null, dangling (at
+  // what the lesson deleted), garbage (at nothing the lesson made).
   valueCell(memory, name, value, pointer, live = true) {
+    const words = this.words;
     const cell = element('span', pointer ? 'value pointer' : 'value');
     cell.dataset.name = name;
     if (value === undefined) {
-      cell.classList.add('unset');
+      cell.classList.add('unknown');
       cell.textContent = '?';
-      cell.title = this.words.notShownYet;
+      cell.title = words.notShownYet;
       return cell;
     }
     cell.dataset.value = value;
+    if (isUnset(value)) {
+      cell.classList.add('unset');
+      cell.dataset.kind = 'unset';
+      cell.append(element('span', 'shown', words.notSet));
+      return cell;
+    }
     cell.append(element('span', 'shown', value));
     if (!pointer) return cell;
-    const target = live ? memory.target(value) : null;
-    if (target) {
+    const kind = live ? memory.pointerKind(value) : (addressOf(value) === 0n ? 'null' : 'gone');
+    cell.dataset.kind = kind;
+    // A delete of what never came from new names the address, not a box.
+    const mistake = memory.mistakesAt?.get(value);
+    if (mistake?.kind === 'not-from-new') cell.append(element('span', 'note mistake', words.mistake(mistake.kind)));
+    if (kind === 'live') {
+      const target = memory.target(value);
       cell.dataset.target = hex(target.address);
-      cell.append(element('span', 'visually-hidden', ` ${this.words.pointsAt(hex(target.address))}`));
-    } else if (addressOf(value) !== 0n) {
-      cell.classList.add('loose');
-      cell.append(element('span', 'visually-hidden', ` ${this.words.pointsAtNothing}`));
+      cell.append(element('span', 'visually-hidden', ` ${words.pointsAt(hex(target.address))}`));
+    } else if (kind !== 'gone') {
+      cell.classList.add(kind);
+      cell.append(element('span', 'kind', words.pointerKind[kind]));
     }
     return cell;
   }

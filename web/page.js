@@ -15,7 +15,7 @@ const kLargestScale = Math.min(...[...kPicturePlaces.values()].map(places => pla
 // pixels; where they do not fit beside each other, the side goes under the screen.
 const kSideMinCss = 340, kGapCss = 20;
 // The side column in the presentation layout: room for item 5's memory at its busiest.
-const kPresentationSideCss = 500;
+const kPresentationSideCss = 560;
 // Esc held this long on the screen gives the keyboard back to the page.
 const kEscapeHoldMs = 1000;
 
@@ -67,7 +67,7 @@ function makeView(module) {
     state: part('step-state'), said: part('step-said'), first: part('step-first'), back: part('step-back'),
     play: part('replay-button'), forward: part('step-forward'), last: part('step-last'),
     speed: part('step-speed'), slider: part('step-slider'), link: part('step-link'),
-    memory: part('memory'), sourceTitle: part('source-title'), source: part('source-lines'),
+    memory: part('memory'), legend: part('memory-legend'), sourceTitle: part('source-title'), source: part('source-lines'),
     chooser: part('demonstration'), recordingState: part('recording-state'),
   }, {
     // The PC's screen as the view borrows it to show a step, and the marks over it.
@@ -95,6 +95,7 @@ let run = null;
 let reader = null;  // the trace of a run, as it is read
 let readerOf = null;  // that run
 let keyWaits = 0;
+let lastTextScreen = null;  // a copy of the program's last text screen, as it was drawn
 let pictureUrl = null;
 
 // --- The layout: the screen at the largest whole scale of device pixels the room holds, at
@@ -211,10 +212,14 @@ function takeRecording(thisRun) {
     teacher.reset();
     lesson.attach(reader, 'live');
   }
+  const last = reader.last;
   const {events, changed} = reader.feed(taken.trace);
+  // A demonstration begun since: the screen it was started from, the last text screen shown.
+  if (reader.last && reader.last !== last && !reader.last.screenBefore) reader.last.screenBefore = lastTextScreen;
   const said = teacher.add(events, changed);
   lesson.update();
   if (taken.snapshot) {
+    if (!taken.snapshot.endsWith('.png')) lastTextScreen = thisRun.screenCopy();
     showScreenText(taken.snapshot);
     if (taken.snapshot.endsWith('.png')) savePicture.hidden = false;
   }
@@ -449,22 +454,32 @@ function linkAsked() {
   const fragment = new URLSearchParams(location.hash.slice(1));
   const number = (name, low, high) => {
     const n = Number(fragment.get(name));
-    return Number.isInteger(n) && n >= low && n <= high ? n : null;
+    return Number.isSafeInteger(n) && n >= low ? Math.min(n, high) : null;
   };
-  const link = {item: number('item', 1, 5), step: number('step', 1, 1e6), pressed: false};
+  // A step past the last is the last.
+  const link = {item: number('item', 1, 5), step: number('step', 1, 1e9), pressed: false};
+  if (link.item !== null && link.item > 5) link.item = null;
   return link.item === null && link.step === null ? null : link;
 }
 
 function followLink(thisRun) {
   if (!linked || linked.item === null) return;
+  const later = key => setTimeout(() => { if (run === thisRun) press(key); });
   if (!linked.pressed) {
     linked.pressed = true;
     const digit = String(linked.item);
-    setTimeout(() => { if (run === thisRun) press({code: `Digit${digit}`, typed: digit, modifiers: 0}); });
-  } else {
-    lesson.openAt(linked.item, linked.step);
-    linked = null;
+    later({code: `Digit${digit}`, typed: digit, modifiers: 0});
+    return;
   }
+  // A step after the demonstration's key: a key ends it, and the step is there.
+  const shown = lesson.demonstration;
+  if (shown?.item === linked.item && !shown.ended && linked.step > shown.steps.length && !linked.ending) {
+    linked.ending = true;
+    later({code: 'Space', typed: ' ', modifiers: 0});
+    return;
+  }
+  lesson.openAt(linked.item, linked.step);
+  linked = null;
 }
 
 window.addEventListener('hashchange', async () => {

@@ -115,6 +115,15 @@ export class PcRun {
     this.held.getContext('2d').drawImage(this.canvas, 0, 0);
   }
 
+  // The program's screen as it is drawn now (where it is kept, while the page shows a step).
+  screenCopy() {
+    const copy = document.createElement('canvas');
+    copy.width = this.canvas.width;
+    copy.height = this.canvas.height;
+    copy.getContext('2d').drawImage(this.held || this.canvas, 0, 0);
+    return copy;
+  }
+
   releaseScreen() {
     if (!this.held) return;
     this.context.drawImage(this.held, 0, 0);

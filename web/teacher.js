@@ -149,6 +149,11 @@ export class TeacherView {
       if (event.key?.role === 'scan') event.item.classList.add('second-code');
     }
     event.item.textContent = describe(event, this.words);
+    if (event.mistakes) {
+      event.item.classList.add('mistake');
+      for (const mistake of event.mistakes)
+        event.item.append(` — ${this.words.mistake(mistake.args[0], mistake.args.slice(2).join(' '))}`);
+    }
     if (event.kind === 'pixel') {
       const swatch = document.createElement('span');
       swatch.className = 'swatch';

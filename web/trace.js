@@ -120,6 +120,7 @@ export class Memory {
     this.deletes = 0;
     this.heapBytes = 0;         // what it has taken from the heap so far
     this.drawing = null;        // the object whose draw is plotting, until its pixel
+    this.modeChanged = false;   // whether the screen's mode has changed since the demonstration began
   }
 
   // Where an address lies: a local's own object, or the heap block that holds it.
@@ -238,10 +239,12 @@ export class Memory {
         break;
       case 'mistake': this.mistake(a[0], addressOf(a[1]), a.slice(2)); break;
       case 'graphics':
+        this.modeChanged = true;
         this.screen = {mode: 'graphics', width: Number(a[0]), height: Number(a[1]), background: 0,
                        pixels: [], error: null};
         break;
       case 'text':
+        this.modeChanged = true;
         this.screen = {mode: 'text', width: Number(a[0]), height: Number(a[1]), background: 0,
                        pixels: [], error: null};
         break;
@@ -384,6 +387,8 @@ class Demonstration {
       this.stepEnds.push(index);
     } else if (kCompletingKinds.has(event.kind) && this.steps.length > 0) {
       this.stepEnds[this.steps.length - 1] = index;
+      // A mistake of the lesson is its step's.
+      if (event.kind === 'mistake') (this.stepEvent(this.steps.length - 1).mistakes ??= []).push(event);
     }
   }
 
@@ -482,8 +487,10 @@ export class TraceReader {
     }
     if (event.kind === 'cpoint') event.reach = this.memory.reach(addressOf(a[0]));
     // The leaks are told as the demonstration ends: they belong to its last step.
-    if (!this.open && this.closed && event.kind === 'mistake') {
-      this.closed.add(event);
+    const into = this.open || (event.kind === 'mistake' ? this.closed : null);
+    if (event.kind === 'mistake' && into?.steps.length > 0) changed.push(into.stepEvent(into.steps.length - 1));
+    if (!this.open && into) {
+      into.add(event);
       this.memory.apply(event);
       return;
     }

@@ -756,6 +756,131 @@ class PageTest(unittest.TestCase):
         self.assertFalse(self.shown()['held'])
         self.assertEqual(self.trace('key'), ['key 53', 'key 120'])
 
+    # --- What memory holds, true at every step: what is not a value named, types and sizes.
+
+    def memory_at(self, recording, item, step):
+        self.open_recording(recording, f'&at={item}.{step}#item={item}&step={step}')
+        return self.browser.execute_script("""
+            const text = e => e ? e.textContent : null;
+            return {
+              cells: Object.fromEntries([...document.querySelectorAll('#memory .value')]
+                .map(c => [c.dataset.name, [c.dataset.value ?? null, c.dataset.kind ?? null, c.textContent]])),
+              boxes: Object.fromEntries([...document.querySelectorAll('#memory .object')]
+                .map(b => [b.dataset.address, [[...b.querySelectorAll('.member')].map(text).join(' ') || null,
+                                               b.dataset.mistake ?? null,
+                                               text(b.querySelector('.size')), b.classList.contains('deleted'),
+                                               [...b.querySelectorAll('.note.mistake')].map(text)]])),
+              automatic: text(document.querySelector('#memory .automatic')),
+              arrays: [...document.querySelectorAll('#memory .automatic .array')].map(a => a.dataset.address),
+              memory: text(document.getElementById('memory')),
+              state: text(document.getElementById('step-state')),
+              legend: [...document.querySelectorAll('#memory-legend li')].map(l => l.dataset.kind),
+              source: text(document.getElementById('source'))};""")
+
+    def step_of(self, recording, name, line, nth=0):
+        """The step (1 the first) of a demonstration's nth step line that starts with `line`."""
+        steps = demonstration(recording, name)['steps']
+        return [i for i, l in enumerate(steps) if l.startswith(line)][nth] + 1
+
+    def test_what_is_not_a_value_is_named_and_each_thing_has_its_type_and_size(self):
+        rec = 'page-unset-items-2-to-5.txt'
+        # Item 3 just after its constructors: ten objects whose members nothing has set, i too.
+        seen = self.memory_at(rec, 3, self.step_of(rec, 'sluchai3', 'graphics'))
+        self.assertEqual(seen['cells']['i'][1:], ['unset', 'not set'])
+        self.assertEqual({members for members, *_ in seen['boxes'].values()}, {'x, y, color not set'})
+        self.assertEqual(len(seen['boxes']), 10)
+        self.assertIn('cpoint point3[10]: 60 bytes', seen['automatic'])
+        self.assertIn('int16_t, 2 bytes', seen['automatic'])
+        self.assertEqual(seen['legend'], ['unset', 'null', 'dangling', 'garbage', 'deleted', 'mistake'])
+        # After setcolor alone, the colour is set and x and y are not; at getch(), i is 10.
+        seen = self.memory_at(rec, 3, self.step_of(rec, 'sluchai3', 'cpoint 0x501884 setcolor'))
+        self.assertEqual(seen['boxes']['0x501884'][0], 'x not set y not set color 5')
+        seen = self.memory_at(rec, 3, self.step_of(rec, 'sluchai3', 'key'))
+        self.assertEqual(seen['cells']['i'][0], '10')
+        # Item 4: point4, one automatic array block of ten pointers not set, then each made;
+        # its objects after cpoint(xx, yy), the colour not set; i 10 at getch().
+        seen = self.memory_at(rec, 4, self.step_of(rec, 'sluchai4', 'new'))
+        self.assertEqual(seen['arrays'], ['0x501884'])
+        self.assertIn('cpoint* point4[10]: 40 bytes', seen['automatic'])
+        self.assertEqual([seen['cells'][f'point4[{k}]'][1] for k in range(10)], ['unset'] * 10)
+        seen = self.memory_at(rec, 4, self.step_of(rec, 'sluchai4', 'cpoint 0x5018c0 cpoint'))
+        self.assertEqual(seen['boxes']['0x5018c0'][0], 'x 2 y 20 color not set')
+        self.assertEqual(seen['boxes']['0x5018c0'][2], '6 bytes')
+        seen = self.memory_at(rec, 4, self.step_of(rec, 'sluchai4', 'key'))
+        self.assertEqual(seen['cells']['i'][0], '10')
+        # Every pointer to a deleted block is dangling, never garbage: item 4 after its deletes,
+        # item 2 after delete point2 and at getch().
+        self.assertEqual({seen['cells'][f'point4[{k}]'][1] for k in range(10)}, {'dangling'})
+        for line in ['delete', 'key']:
+            seen = self.memory_at(rec, 2, self.step_of(rec, 'sluchai2', line))
+            self.assertEqual(seen['cells']['point2'][:2], ['0x501898', 'dangling'])
+            self.assertIn('its object was deleted', seen['cells']['point2'][2])
+        self.assertIn('cpoint*, 4 bytes', seen['automatic'])
+        # Item 5: the heap array's cells not set before its loop; each new object's members too.
+        seen = self.memory_at(rec, 5, self.step_of(rec, 'sluchai5', 'new 6'))
+        self.assertEqual(seen['cells']['point5'][0], '0x501a00')
+        self.assertEqual({seen['cells'][f'point5[{k}]'][1] for k in range(10)}, {'unset'})
+        self.assertIn('cpoint**, 4 bytes', seen['automatic'])
+        self.assertIn('new[] 40 bytes at 0x501a00', seen['memory'])
+        # Null and garbage: point5 holding 0 before new[] and the leftovers in the array after it.
+        old = 'page-items-1-to-5.txt'
+        seen = self.memory_at(old, 5, self.step_of(old, 'sluchai5', 'new[]'))
+        self.assertEqual(seen['cells']['point5'][:2], ['0x0', 'null'])
+        seen = self.memory_at(old, 5, self.step_of(old, 'sluchai5', 'new 6'))
+        self.assertEqual(seen['cells']['point5[0]'][:2], ['0x6e00d2', 'garbage'])
+        self.assertEqual(seen['cells']['point5[3]'][:2], ['0x0', 'null'])
+
+    def test_the_getters_order_is_said_at_their_step(self):
+        for recording, first, second in [('page-items-1-to-5.txt', 'getx', 'gety'),
+                                          ('native-items-1-to-5.txt', 'gety', 'getx')]:
+            with self.subTest(recording):
+                steps = demonstration(recording, 'sluchai1')['steps']
+                step = next(i for i, l in enumerate(steps) if re.search(r' get[xy] =', l)) + 1
+                self.assertRegex(steps[step - 1], f' {first} =')
+                seen = self.memory_at(recording, 1, step)
+                self.assertIn(f'here {first}() runs before {second}()', seen['state'])
+
+    def test_a_teachers_mistakes_are_named_on_their_boxes_and_steps(self):
+        rec = 'mistakes.txt'
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'delete', nth=1))
+        self.assertIn('deleted twice', seen['state'])
+        self.assertEqual(seen['boxes']['0x501898'][1:2], ['double-delete'])
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'cpoint 0x501898 draw'))
+        self.assertIn('used after it was deleted (draw)', seen['boxes']['0x501898'][4])
+        # A wrong delete gives nothing back: the array stays, and leaks when the lesson ends.
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'delete 0x5018c0'))
+        self.assertIn('deleted with the wrong delete', seen['state'])
+        self.assertEqual(seen['cells']['q'][1], 'live')
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'delete 0x501904'))
+        self.assertIn('it did not come from new', seen['state'])
+        self.assertEqual(seen['cells']['q'][1], 'garbage')
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'end'))
+        self.assertEqual(seen['boxes']['0x501900'][4], ['leaked: nothing points here'])
+        self.assertIn('leaked: nothing points here', seen['memory'])  # the array too
+        self.assertEqual(seen['state'].count('leaked'), 2)
+        # The source named by the lines is the lesson's own file.
+        self.assertIn('mistakes.cpp', seen['source'])
+        # A build that does not watch the lesson says so, and why, in place of memory.
+        seen = self.memory_at('unwatched.txt', 1, 3)
+        self.assertIn('This build does not watch the lesson (the program was built with -flto',
+                      seen['memory'])
+
+    def test_the_first_step_shows_the_menu_and_a_link_past_the_key_opens_its_step(self):
+        self.open()
+        menu = self.browser.execute_script(READ_CANVAS)
+        self.press('1', 2)
+        self.go_to('#item=1&step=1', 1, 1)
+        self.assertEqual(self.browser.execute_script(READ_CANVAS), menu)
+        self.press('x', 3)
+        last = self.dataset('lessonSteps')
+        # The last steps come after the demonstration's key: the link ends it with a key.
+        for fragment in [f'#item=1&step={last}', '#item=1&step=1000001']:
+            with self.subTest(fragment):
+                self.browser.get(self.url + '?again=' + fragment[-3:] + fragment)
+                self.wait_until(fragment, lambda: self.dataset('lessonStep') == last, timeout_s=20)
+                self.assertEqual(self.dataset('lessonSteps'), last)
+                self.assertEqual(self.shown()['trace'], 'end sluchai1')
+
     def test_play_steps_at_its_speed_and_the_last_step_is_the_programs_screen(self):
         self.open()
         self.press('3', 2)
