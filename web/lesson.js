@@ -5,25 +5,24 @@
 // the program as it runs. At a step the PC's screen shows the picture as it was then, plotted
 // again from the trace. Everything shown comes from the trace (trace.js): a live run and a
 // recording opened from a file are shown by the same code.
+import {element} from './dom.js';
 import {kLessonSources} from './lesson_source.js';
 import {kDefaultPalette, kLargestPicture, kPicturePlaces} from './page_facts.js';
-import {appendAll, describe, kLinesKept, scrollWithin} from './teacher.js';
+import {kItems, showComparison} from './compare.js';
+import {makeHandout} from './handout.js';
+import {pointIsRight, questionAt} from './questions.js';
+import {stepSentence} from './sentences.js';
+import {appendAll, kLinesKept, scrollWithin} from './teacher.js';
 import {addressOf, hex, isUnset, kBlocksDrawn, kCellsDrawn, TraceReader} from './trace.js';
 
 const kSvg = 'http://www.w3.org/2000/svg';
 const kStepsPerSecond = [1, 4, 15, 60];
 const kDefaultStepsPerSecond = 4;
 
-function element(tag, className, text) {
-  const made = document.createElement(tag);
-  if (className) made.className = className;
-  if (text !== undefined) made.textContent = text;
-  return made;
-}
 
 // The functions of a source file: each from the comment above it to its closing brace, for the
 // source of the running function.
-function functionsOf(text) {
+export function functionsOf(text) {
   const lines = text.split('\n');
   const found = [];
   for (let i = 0; i < lines.length; ++i) {
@@ -161,6 +160,27 @@ export class LessonView {
       this.goTo(0);
     });
     new ResizeObserver(() => this.drawArrows()).observe(parts.memory);
+    // Predict mode, the five compared, the handout.
+    this.seen = new Map();    // this session's demonstrations, by item
+    this.predicting = false;
+    this.question = null;     // the question asked before the next step
+    this.answered = new Set();
+    this.tallies = new Map(); // a demonstration's {asked, right}
+    this.compareMoment = 'picture';
+    parts.predict.addEventListener('change', () => this.setPredicting(parts.predict.checked));
+    screen.canvas.addEventListener('click', event => this.answerAtScreen(event));
+    parts.compareButton.addEventListener('click', () => this.toggleComparison());
+    for (const button of parts.compareMoments.querySelectorAll('button')) {
+      button.addEventListener('click', () => {
+        this.compareMoment = button.dataset.moment;
+        this.showComparison();
+      });
+    }
+    parts.handoutButton.addEventListener('click', () => {
+      this.makeHandout();
+      window.print();
+    });
+    window.addEventListener('beforeprint', () => this.makeHandout());
     this.attach(new TraceReader(), 'live');
     this.setWords(words);
   }
@@ -193,6 +213,9 @@ export class LessonView {
 
   update() {
     if (this.mode !== 'live') return;
+    const last = this.reader.last;
+    if (last?.item) this.seen.set(last.item, last);
+    if (this.parts.compare.open) this.showComparison();
     if (this.reader.last !== this.demonstration) {
       this.demonstration = this.reader.last;
       if (this.step !== null) this.follow();  // a new demonstration: its steps start again
@@ -259,10 +282,140 @@ export class LessonView {
   goTo(step) {
     const count = this.stepCount();
     if (count === 0) return;
+    // Predict mode: the step forward waits for the answer to its question.
+    if (this.predicting && step === this.shownStep() + 1 && step < count && !this.answered.has(step)) {
+      const question = questionAt(this.demonstration, step);
+      if (question) {
+        this.ask(question);
+        return;
+      }
+    }
+    this.hideQuestion();
     const held = this.step !== null;
     this.step = Math.max(0, Math.min(step, count - 1));
     if (!held && this.mode === 'live') this.screen.hold();
     this.render();
+  }
+
+  // --- Predict, then step.
+
+  setPredicting(on) {
+    this.predicting = on;
+    this.parts.predict.checked = on;
+    this.answered.clear();
+    this.hideQuestion();
+    if (on) this.pause();
+  }
+
+  ask(question) {
+    this.pause();
+    this.question = question;
+    const parts = this.parts;
+    parts.question.hidden = false;
+    parts.question.dataset.about = question.about;
+    parts.questionText.textContent = this.words.question(question);
+    parts.questionResult.textContent = '';
+    parts.questionChoices.replaceChildren(...(question.kind === 'choice' ? question.choices.map((choice, i) => {
+      const button = element('button', '', this.words.choice(question, choice));
+      button.type = 'button';
+      button.dataset.choice = i;
+      button.addEventListener('click', () => this.answer(i === question.answer));
+      return button;
+    }) : []));
+    document.body.dataset.question = question.about;
+  }
+
+  hideQuestion() {
+    if (!this.question && this.parts.question.hidden) return;
+    this.question = null;
+    this.parts.question.hidden = true;
+    delete document.body.dataset.question;
+  }
+
+  // A click on the PC's screen answers where the next pixel appears.
+  answerAtScreen(event) {
+    const question = this.question;
+    if (!question || question.kind !== 'point' || !this.marked) return;
+    const canvas = this.screen.canvas;
+    const box = canvas.getBoundingClientRect();
+    const cx = (event.clientX - box.left) * canvas.width / box.width;
+    const cy = (event.clientY - box.top) * canvas.height / box.height;
+    const s = this.marked[0].screen;
+    const {place} = pixelBlocks(canvas, s);
+    const x = Math.floor((cx - place.x) * s.width / place.width);
+    const y = Math.floor((cy - place.y) * s.height / place.height);
+    this.answer(pointIsRight(question, x, y));
+  }
+
+  answer(right) {
+    const question = this.question;
+    if (!question) return;
+    const tally = this.tallies.get(this.demonstration) || {asked: 0, right: 0};
+    tally.asked += 1;
+    if (right) tally.right += 1;
+    this.tallies.set(this.demonstration, tally);
+    this.answered.add(question.step);
+    const words = this.words;
+    const answer = question.kind === 'point' ? words.pixelAnswer(...question.answer)
+      : words.choice(question, question.choices[question.answer]);
+    const result = `${right ? words.right : words.wrong(answer)} ${words.tally(tally.right, tally.asked)}`;
+    this.goTo(question.step);
+    // The answer stays with the step it was asked for.
+    this.question = null;
+    this.parts.question.hidden = false;
+    this.parts.questionChoices.replaceChildren();
+    this.parts.questionResult.textContent = result;
+    this.parts.question.dataset.right = String(right);
+    document.body.dataset.answered = right ? 'right' : 'wrong';
+  }
+
+  // --- The five compared, and the handout.
+
+  // The demonstrations to compare: this session's, and the recording's where one is open.
+  comparedDemonstrations() {
+    const found = new Map(this.seen);
+    if (this.mode === 'recording')
+      for (const d of this.reader.demonstrations) if (d.item) found.set(d.item, d);
+    return found;
+  }
+
+  toggleComparison() {
+    this.parts.compare.showModal();
+    this.showComparison();
+    // What the page has not seen yet it runs itself.
+    const missing = kItems.filter(item => !this.comparedDemonstrations().has(item));
+    if (missing.length > 0 && this.mode === 'live') {
+      this.parts.compareState.textContent = this.words.compareRunning;
+      this.screen.runItems?.(missing);
+    }
+  }
+
+  showComparison() {
+    const demonstrations = this.comparedDemonstrations();
+    showComparison(this.parts.compareTable, demonstrations, this.compareMoment, this.words);
+    for (const button of this.parts.compareMoments.querySelectorAll('button'))
+      button.setAttribute('aria-pressed', String(button.dataset.moment === this.compareMoment));
+    if (kItems.every(item => demonstrations.has(item))) this.parts.compareState.textContent = '';
+    document.body.dataset.compared = kItems.filter(item => demonstrations.has(item)).join(' ');
+  }
+
+  // The function of a demonstration in its source, or null.
+  sourceOf(demonstration, file = 'demo.cpp') {
+    if (!this.sources.has(file)) {
+      const text = Object.hasOwn(kLessonSources, file) ? kLessonSources[file] : undefined;
+      this.sources.set(file, text === undefined ? null : functionsOf(text));
+    }
+    const source = this.sources.get(file);
+    const found = source?.functions.find(f => f.name === demonstration.name);
+    return found ? {...found, lines: source.lines} : null;
+  }
+
+  makeHandout() {
+    const d = this.demonstration;
+    if (!d || d.steps.length === 0) return;
+    const file = d.stateAt(d.steps.length - 1).source?.file || 'demo.cpp';
+    makeHandout(this.parts.handout, d, this.sourceOf(d, file), this.words,
+                (memory, into) => this.showMemory(memory, into));
   }
 
   toLast() {
@@ -400,6 +553,7 @@ export class LessonView {
       this.sourceShown = null;
       this.marked = null;
       this.screen.marks.replaceChildren();
+      parts.words.textContent = '';
       return;
     }
     document.body.dataset.lessonStep = step + 1;
@@ -416,6 +570,7 @@ export class LessonView {
     const fragment = new URLSearchParams();
     if (demonstration.item !== null) fragment.set('item', demonstration.item);
     fragment.set('step', step + 1);
+    if (this.predicting) fragment.set('predict', '1');
     parts.link.href = `${location.pathname}${location.search}#${fragment}`;
     parts.link.hidden = false;
     this.showRecording();
@@ -425,9 +580,12 @@ export class LessonView {
     if (this.step !== null || this.mode === 'recording') {
       this.heldState = [memory, event, step + 1, count];
       this.paintScreen(...this.heldState);
-      // Said to a screen reader: where the step is, and what it did.
-      parts.said.textContent = `${this.words.stepOf(step + 1, count)}: ${describe(event, this.words) ?? event.line}`;
     }
+    // What the step did, in words: under the memory, and said to a screen reader.
+    const sentence = stepSentence(demonstration, step, this.words);
+    parts.words.textContent = sentence;
+    if (this.step !== null || this.mode === 'recording')
+      parts.said.textContent = `${this.words.stepOf(step + 1, count)}: ${sentence}`;
     this.showMarks(memory, this.holdsScreen() ? event : null);
   }
 
@@ -485,11 +643,11 @@ export class LessonView {
 
   // --- The memory's picture.
 
-  showMemory(memory) {
+  showMemory(memory, into = this.parts.memory) {
     const words = this.words;
     if (this.reader.unwatched !== null) {
       // A build that does not watch the lesson: no memory to show, and why.
-      this.parts.memory.replaceChildren(element('p', 'empty unwatched', words.unwatched(this.reader.unwatched)));
+      into.replaceChildren(element('p', 'empty unwatched', words.unwatched(this.reader.unwatched)));
       return;
     }
     const live = !memory.frame?.ended;
@@ -586,8 +744,8 @@ export class LessonView {
     const arrows = document.createElementNS(kSvg, 'svg');
     arrows.classList.add('arrows');
     arrows.setAttribute('aria-hidden', 'true');
-    this.parts.memory.replaceChildren(...regions, arrows);
-    this.drawArrows();
+    into.replaceChildren(...regions, arrows);
+    if (into === this.parts.memory) this.drawArrows();
   }
 
   // What the view's styles mean, beside the memory.

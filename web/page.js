@@ -69,6 +69,12 @@ function makeView(module) {
     speed: part('step-speed'), slider: part('step-slider'), link: part('step-link'),
     memory: part('memory'), legend: part('memory-legend'), sourceTitle: part('source-title'), source: part('source-lines'),
     chooser: part('demonstration'), recordingState: part('recording-state'),
+    words: part('step-words'), predict: part('predict'), question: part('question'),
+    questionText: part('question-text'), questionChoices: part('question-choices'),
+    questionResult: part('question-result'), compareButton: part('compare-button'),
+    compare: part('compare'), compareMoments: part('compare-moments'),
+    compareState: part('compare-state'), compareTable: part('compare-table'),
+    handoutButton: part('handout-button'), handout: document.getElementById('handout'),
   }, {
     // The PC's screen as the view borrows it to show a step, and the marks over it.
     canvas: screen,
@@ -79,7 +85,14 @@ function makeView(module) {
       screenText.textContent = programScreenText;
     },
     describe: text => { screenText.textContent = text; },
+    // The items the view has not seen: run through them, each to its picture and back.
+    runItems: items => {
+      keysAhead.push(...items.flatMap(item => [String(item), ' ']));
+      pressAhead(run);
+    },
   }, teacher, words);
+  // A link may ask for predict mode: #item=2&predict=1.
+  if (new URLSearchParams(location.hash.slice(1)).get('predict') === '1') lesson.setPredicting(true);
 }
 
 // The page in one file carries the driver file's bytes; the page of a site fetches them.
@@ -95,7 +108,16 @@ let run = null;
 let reader = null;  // the trace of a run, as it is read
 let readerOf = null;  // that run
 let keyWaits = 0;
-let lastTextScreen = null;  // a copy of the program's last text screen, as it was drawn
+let lastTextScreen = null;
+// Keys the page presses itself, one at each key wait (the items a comparison runs).
+const keysAhead = [];
+
+function pressAhead(thisRun) {
+  if (!thisRun || thisRun !== run || thisRun.ended || keysAhead.length === 0) return;
+  const typed = keysAhead.shift();
+  const code = typed === ' ' ? 'Space' : `Digit${typed}`;
+  setTimeout(() => { if (run === thisRun) press({code, typed, modifiers: 0}, true); });
+}  // a copy of the program's last text screen, as it was drawn
 let pictureUrl = null;
 
 // --- The layout: the screen at the largest whole scale of device pixels the room holds, at
@@ -274,6 +296,7 @@ async function start() {
         const said = takeRecording(r);
         if (said) announcer.textContent = said;
         followLink(r);
+        pressAhead(r);
         document.body.dataset.state = 'running';
         document.body.dataset.keyWaits = ++keyWaits;
       });
@@ -337,9 +360,12 @@ screen.addEventListener('keyup', event => {
 });
 
 // A key for the PC, typed or pressed on the page: the screen is the program's again.
-function press(key) {
+function press(key, ahead = false) {
   if (!run) return;
-  lesson?.follow();
+  if (!ahead) {
+    keysAhead.length = 0;  // a key of the user's own ends the page's
+    lesson?.follow();
+  }
   run.press(key);
 }
 screen.addEventListener('blur', () => {
@@ -457,7 +483,9 @@ function linkAsked() {
     return Number.isSafeInteger(n) && n >= low ? Math.min(n, high) : null;
   };
   // A step past the last is the last.
-  const link = {item: number('item', 1, 5), step: number('step', 1, 1e9), pressed: false};
+  const link = {item: number('item', 1, 5), step: number('step', 1, 1e9), pressed: false,
+                predict: fragment.get('predict') === '1'};
+  if (link.predict && view) lesson.setPredicting(true);
   if (link.item !== null && link.item > 5) link.item = null;
   return link.item === null && link.step === null ? null : link;
 }

@@ -187,7 +187,16 @@ export class Memory {
     if (own) return {kind: 'name', text: own, address};
     const pointer = this.nameOfPointerTo(address);
     if (pointer) return {kind: 'pointer', text: pointer, address};
-    return {kind: 'address', text: hex(address), address, heap: this.blockHolding(address) !== null};
+    // An element of a heap array of objects, through the pointer to its first: `row[2]`.
+    const block = this.blockHolding(address);
+    const [first, second] = block ? block.objects : [];
+    const through = first && this.nameOfPointerTo(block.address);
+    if (through) {
+      const bytes = second ? second.address - first.address : BigInt(Math.max(block.bytes, 1));
+      const offset = address - block.address;
+      if (bytes > 0n && offset % bytes === 0n) return {kind: 'name', text: `${through}[${offset / bytes}]`, address};
+    }
+    return {kind: 'address', text: hex(address), address, heap: block !== null};
   }
 
   // Whether a value is the address of something alive an arrow can point at: an object not

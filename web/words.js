@@ -124,6 +124,90 @@ export const kWords = {
                         'shown here, only the PC\'s steps.',
     getterOrder: (first, second) => `C++ leaves the order of these two calls to the compiler: ` +
                                     `here ${first}() runs before ${second}().`,
+    // Every step in words (sentences.js).
+    say: {
+      members: (x, y, color) => `x ${x}, y ${y}, colour ${color}`,
+      local: (name, bytes) => `${name} (${bytes} bytes)`,
+      begins: (name, locals) => `${name}() begins` + (locals.length
+        ? `: its locals ${locals.join(', ')} are made in its automatic storage.`
+        : '.'),
+      ends: name => `${name}() returns: its automatic storage is gone.`,
+      noRoom: kind => `${kind} finds no room on the heap and gives 0.`,
+      takes: (kind, bytes, address) => `${kind === 'new[]' ? 'new[]' : 'new'} takes ${bytes} bytes ` +
+                                       `on the heap at ${address}.`,
+      thenConstructs: (members, none) => (none ? 'Its constructor sets nothing: x, y and colour are not set.'
+                                               : `The constructor sets ${members}.`),
+      constructs: (call, name, members, none) => (none
+        ? `${call} makes ${name} and sets nothing: its members are not set.`
+        : `${call} makes ${name}: it sets ${members}.`),
+      pointsNow: (name, address) => `${name} now points at it (${address}).`,
+      nullNow: name => `${name} is now null.`,
+      holdsNow: (name, value) => `${name} is now ${value}.`,
+      notSetNow: name => `${name} is not set.`,
+      moreChanged: n => `And ${n} more values changed.`,
+      givesBack: (kind, address) => `${kind} gives the ${kind === 'delete[]' ? 'array' : 'object'} at ` +
+                                    `${address} back to the heap.`,
+      deleteMistaken: (kind, address) => `${kind} ${address} is a mistake: it gives nothing back.`,
+      dangles: names => `${names.join(' and ')} still ${names.length === 1 ? 'holds' : 'hold'} its ` +
+                        'address: it dangles.',
+      setxy: (name, x, y) => `${name}.setxy(${x}, ${y}) sets x ${x}, y ${y}.`,
+      setcolor: (name, color) => `${name}.setcolor(${color}) sets the colour to ${color}.`,
+      draw: name => `${name}.draw() plots its pixel.`,
+      swapxy: (name, members) => `${name}.swapxy() exchanges x and y: now ${members}.`,
+      returns: (call, value) => `${call} returns ${value}.`,
+      called: call => `${call} is called.`,
+      pixel: (x, y, c, name) => `putpixel(${x}, ${y}, ${c}) plots a ${name} pixel at ${x}, ${y}.`,
+      graphics: (w, h) => `initgraph starts graphics mode, ${w} × ${h} pixels.`,
+      text: () => 'The PC is in text mode.',
+      background: (c, name) => `setbkcolor(${c}) makes the background ${name}.`,
+      key: key => `getch() waits for a key, and returns ${key}.`,
+      error: c => `initgraph fails: graphresult() is ${c}.`,
+    },
+    stepWordsLabel: 'What this step does',
+    // Predict, then step (questions.js).
+    predict: 'Predict before each step',
+    question: q => ({
+      afterDelete: `After ${q.deleteKind} ${q.pointer}, what does ${q.pointer} hold?`,
+      heapCount: 'How many blocks will the heap have given out after this step?',
+      nextPixel: 'Where does the next pixel appear? Click on the PC\'s screen.',
+      afterSwap: `What are ${q.object}'s x and y after swapxy()?`,
+    }[q.about]),
+    choice: (q, c) => ({
+      afterDelete: {same: `the same address, ${c.value}`, null: '0, a null pointer',
+                    garbage: 'a value no one set (garbage)'}[c.kind],
+      heapCount: `${c.count}`,
+      afterSwap: `x ${c.x}, y ${c.y}`,
+    }[q.about]),
+    right: 'Right.',
+    wrong: answer => `Not quite: the answer is ${answer}.`,
+    pixelAnswer: (x, y) => `the pixel at ${x}, ${y}`,
+    tally: (right, asked) => `${right} of ${asked} right in this demonstration.`,
+    // The five compared (compare.js).
+    close: 'Close',
+    otherLocals: 'its other locals',
+    compareButton: 'Compare the five',
+    compareTitle: 'The five compared',
+    comparePicture: 'the picture drawn, before the deletes',
+    compareEnd: 'at the end',
+    compareCaption: {picture: 'The five when the picture is drawn, before the deletes',
+                     end: 'The five at the end'},
+    compareWhat: 'item',
+    itemNumber: n => `item ${n}`,
+    compareRow: {declaration: 'declaration', size: 'its size', others: 'its other locals',
+                 lives: 'where its objects live',
+                 heapBytes: 'taken from the heap', newDelete: 'new and delete'},
+    objectsLive: (automatic, heap) => [automatic ? `${automatic} in the function's storage` : '',
+                                       heap ? `${heap} on the heap` : ''].filter(Boolean).join(', ') ||
+                                      'none alive',
+    newsAndDeletes: (news, deletes) => `${news} new, ${deletes} delete`,
+    notRunYet: 'not run yet',
+    compareRunning: 'The page runs the items it has not seen yet.',
+    // The handout (handout.js).
+    handoutButton: 'Handout (print)',
+    handoutTitle: (name, item) => `${name}()${item ? `, item ${item}` : ''}: where each point lives`,
+    handoutSource: 'The source',
+    handoutMoments: ['After its objects are made', 'After the picture', 'After the deletes'],
+    handoutQuestions: 'Questions',
     memoryBeforeDemonstration: 'Memory is drawn here as a demonstration runs: 1 to 5 on the PC runs one.',
     memoryUnknown: 'The trace says nothing of memory here: its steps are the PC\'s.',
     automatic: name => (name ? `Automatic storage of ${name}()` : 'Automatic storage'),

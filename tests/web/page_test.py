@@ -37,6 +37,8 @@ import page_server  # noqa: E402
 import page_keys  # noqa: E402
 
 PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, NATIVE_PROGRAM, RECORDINGS = sys.argv[1:6]
+# Where to write the screenshots of the page's closing notes, when they are asked for.
+SCREENSHOTS = os.environ.get('CPOINT_SCREENSHOTS')
 TEXT_SIZE, CANVAS_SIZE = (720, 400), (720, 480)
 BLACK, BROWN, GREEN, RED, MAGENTA = (0, 0, 0), (170, 85, 0), (0, 170, 0), (170, 0, 0), (170, 0, 170)
 
@@ -880,6 +882,126 @@ class PageTest(unittest.TestCase):
                 self.wait_until(fragment, lambda: self.dataset('lessonStep') == last, timeout_s=20)
                 self.assertEqual(self.dataset('lessonSteps'), last)
                 self.assertEqual(self.shown()['trace'], 'end sluchai1')
+
+    # --- Beyond watching: the five compared, predict then step, every step in words, a handout.
+
+    def test_the_five_compared_from_real_runs_fit_a_projector(self):
+        self.emulate((1024, 768), 1, False)
+        self.open()
+        self.browser.find_element('id', 'compare-button').click()
+        # The page runs the five itself, each to its picture and back.
+        self.wait_until('the five run', lambda: self.dataset('compared') == '1 2 3 4 5', timeout_s=30)
+        self.wait_for_key_waits(11)
+        row = lambda name: [c.text for c in self.browser.find_elements(
+            'css selector', f'#compare-table tr[data-row="{name}"] td')]
+        self.assertEqual(row('declaration'), ['cpoint point1', 'cpoint* point2', 'cpoint point3[10]',
+                                              'cpoint* point4[10]', 'cpoint** point5'])
+        self.assertEqual(row('size'), ['6 bytes', '4 bytes', '60 bytes', '40 bytes', '4 bytes'])
+        self.assertEqual(row('heapBytes'), ['0 bytes', '6 bytes', '0 bytes', '60 bytes', '100 bytes'])
+        self.assertEqual(row('newDelete')[4], '11 new, 0 delete')
+        self.browser.find_element('css selector', '#compare-moments button[data-moment="end"]').click()
+        self.assertEqual(row('newDelete')[4], '11 new, 11 delete')
+        self.assertTrue(self.in_view('#compare'))
+        self.screenshot('page-compare-1024x768.png')
+
+    def screenshot(self, name):
+        if SCREENSHOTS:
+            self.browser.save_screenshot(os.path.join(SCREENSHOTS, name))
+
+    def predict_at(self, recording, fragment):
+        self.open_recording(recording, f'&p={time.monotonic_ns()}{fragment}&predict=1')
+        self.assertTrue(self.browser.find_element('id', 'predict').is_selected())
+        self.browser.find_element('id', 'step-forward').click()
+        self.wait_until('a question', lambda: self.dataset('question') is not None)
+        choices = [b.text for b in self.browser.find_elements('css selector', '#question-choices button')]
+        return self.browser.find_element('id', 'question-text').text, choices
+
+    def test_predict_mode_asks_from_the_recording_and_scores_the_answer(self):
+        rec = 'page-items-1-to-5.txt'
+        steps = demonstration(rec, 'sluchai2')['steps']
+        delete = next(i for i, l in enumerate(steps) if l.startswith('delete')) + 1
+        address = steps[delete - 1].split()[1]
+        for pick, said in [(0, 'Right.'), (2, 'Not quite: the answer is the same address')]:
+            with self.subTest(pick=pick):
+                text, choices = self.predict_at(rec, f'#item=2&step={delete}')
+                self.assertEqual(text, 'After delete point2, what does point2 hold?')
+                self.assertEqual(choices[0], f'the same address, {address}')
+                self.assertEqual(self.dataset('lessonStep'), str(delete))  # not yet shown
+                self.browser.find_elements('css selector', '#question-choices button')[pick].click()
+                self.wait_until('the answer', lambda: self.dataset('lessonStep') == str(delete + 1))
+                result = self.browser.find_element('id', 'question-result').text
+                self.assertTrue(result.startswith(said), result)
+                self.assertIn(f'{1 if pick == 0 else 0} of 1 right', result)
+        self.screenshot('page-predict-answered.png')
+        # Another lesson's recording: its own pointer and address, and its swap.
+        text, choices = self.predict_at('other-lesson.txt', '#step=9')
+        self.assertEqual(text, 'After delete[] row, what does row hold?')
+        self.assertEqual(choices[0], 'the same address, 0x5018a0')
+        text, choices = self.predict_at('other-lesson.txt', '#step=6')
+        self.assertEqual((text, choices), ("What are row[2]'s x and y after swapxy()?", ['x 9, y 7', 'x 7, y 9']))
+        # Where the next pixel appears: a click on the PC's screen at it.
+        steps = demonstration(rec, 'sluchai3')['steps']
+        pixel = next(i for i, l in enumerate(steps) if l.startswith('pixel'))
+        text, _ = self.predict_at(rec, f'#item=3&step={pixel}')
+        self.assertIn('Click on the PC', text)
+        self.screenshot('page-predict-question.png')
+        x, y = (int(v) for v in steps[pixel].split()[1:3])
+        box = self.screen.rect
+        scale = box['width'] / CANVAS_SIZE[0]
+        ActionChains(self.browser).move_to_element_with_offset(
+            self.screen, (40 + x + 0.5) * scale - box['width'] / 2, (y + 0.5) * scale - box['height'] / 2).click().perform()
+        self.wait_until('the answer', lambda: self.dataset('answered') == 'right')
+
+    def test_every_step_is_said_in_words_in_english_and_russian(self):
+        sentences = """
+            const slider = document.getElementById('step-slider');
+            const said = [];
+            for (let n = 1; n <= +slider.max; ++n) {
+              slider.value = n;
+              slider.dispatchEvent(new Event('input'));
+              said.push([document.querySelector('#trace li.now')?.dataset.line ?? null,
+                         document.getElementById('step-words').textContent]);
+            }
+            return said;"""
+        for language in ['en', 'ru']:
+            for item in range(1, 6):
+                with self.subTest(language=language, item=item):
+                    self.open_recording('page-items-1-to-5.txt', f'&lang={language}{item}#item={item}&step=1')
+                    if self.browser.execute_script('return document.documentElement.lang') != language:
+                        self.browser.find_element('id', 'language').click()
+                        self.wait_until(language, lambda: self.browser.execute_script(
+                            'return document.documentElement.lang') == language)
+                    said = self.browser.execute_script(sentences)
+                    self.assertEqual(len(said), len(demonstration('page-items-1-to-5.txt', f'sluchai{item}')['steps']))
+                    self.assertTrue(all(text for _, text in said), [line for line, text in said if not text])
+                    for line, text in said:
+                        if line and line.startswith('new '):
+                            _, size, address = line.split()
+                            self.assertIn(f'{size} ', text)
+                            self.assertIn(address, text)
+                            if language == 'en':
+                                self.assertIn(f'new takes {size} bytes on the heap at {address}', text)
+        self.browser.find_element('id', 'language').click()
+
+    def test_the_handout_prints_the_source_and_three_memory_pictures(self):
+        self.open_recording('page-items-1-to-5.txt', '#item=5&step=20')
+        self.browser.execute_script('window.print = () => {};'
+                                    "document.getElementById('handout-button').click();")
+        pdf = self.browser.execute_cdp_cmd('Page.printToPDF', {'printBackground': False})
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'handout.pdf')
+            with open(path, 'wb') as f:
+                f.write(base64.b64decode(pdf['data']))
+            text = subprocess.run(['pdftotext', '-layout', path, '-'], capture_output=True, text=True,
+                                  check=True).stdout
+        self.assertIn('sluchai5(), item 5: where each point lives', text)
+        self.assertIn('point5 = new (std::nothrow) cpoint*[10];', text)
+        for moment in ['After its objects are made', 'After the picture', 'After the deletes']:
+            self.assertIn(moment, text)
+        self.assertEqual(text.count('The heap'), 3)
+        self.assertIn('Questions', text)
+        self.assertIn('How many blocks will the heap have given out after this step?', text)
+        self.assertNotIn('What the program did', text)  # the page's other parts are not printed
 
     def test_play_steps_at_its_speed_and_the_last_step_is_the_programs_screen(self):
         self.open()
