@@ -220,7 +220,6 @@ export const kWords = {
     arrayOf: (bytes, address) => `new[] ${bytes} bytes at ${address}`,
     notShownYet: 'not written yet',
     pointsAt: address => `points at ${address}`,
-    pointsAtNothing: 'points at nothing alive',
     sourceTitle: 'The source',
     sourceUnknown: (file, line) => `${file}${line ? `, line ${line},` : ''} is not in the page.`,
     noSourceLine: 'The trace names no line of the source here.',

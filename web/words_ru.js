@@ -208,7 +208,6 @@ const ru = {
   arrayOf: (bytes, address) => `new[] ${bytes} байт по адресу ${address}`,
   notShownYet: 'ещё не записано',
   pointsAt: address => `указывает на ${address}`,
-  pointsAtNothing: 'не указывает ни на что живое',
   sourceTitle: 'Исходный текст',
   sourceUnknown: (file, line) => `${file}${line ? `, строки ${line},` : ''} нет на странице.`,
   noSourceLine: 'Здесь запись не называет строк исходного текста.',
