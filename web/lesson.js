@@ -7,7 +7,9 @@
 // recording opened from a file are shown by the same code.
 import {element} from './dom.js';
 import {kLessonSources} from './lesson_source.js';
-import {kDefaultPalette, kLargestPicture, kPicturePlaces} from './page_facts.js';
+import {drawArrows} from './arrows.js';
+import {kDefaultPalette} from './page_facts.js';
+import {drawMarks, paintPicture, pixelBlocks} from './picture.js';
 import {kItems, showComparison} from './compare.js';
 import {makeHandout} from './handout.js';
 import {pointIsRight, questionAt} from './questions.js';
@@ -38,99 +40,10 @@ export function functionsOf(text) {
   return {lines, functions: found};
 }
 
-// Where a graphics mode's picture lies on the canvas, which is kLargestPicture at a whole
-// scale: for the PC's own modes, where its monitor puts it at that scale; a mode the PC does not
-// have (a recording's) is drawn as it is, centred.
-function picturePlace(canvas, screen) {
-  const scale = Math.round(canvas.width / kLargestPicture.width);
-  const places = kPicturePlaces.get(`${screen.width}x${screen.height}`);
-  if (places && scale >= 1 && scale <= places.length) {
-    const [x, y, width, height] = places[scale - 1];
-    return {x, y, width, height};
-  }
-  const width = Math.min(screen.width, canvas.width), height = Math.min(screen.height, canvas.height);
-  return {x: Math.floor((canvas.width - width) / 2), y: Math.floor((canvas.height - height) / 2),
-          width, height};
-}
-
-// The canvas's pixels a PC pixel covers: its block, from the first canvas pixel it begins at.
-function pixelBlocks(canvas, screen) {
-  const place = picturePlace(canvas, screen);
-  const across = i => place.x + Math.floor((i * place.width + screen.width - 1) / screen.width);
-  const down = i => place.y + Math.floor((i * place.height + screen.height - 1) / screen.height);
-  return {place, across, down};
-}
-
-// The picture of a graphics mode on the PC's screen as the program places it.
-function paintPicture(canvas, screen) {
-  const context = canvas.getContext('2d');
-  context.fillStyle = kDefaultPalette[0];
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  if (screen.mode !== 'graphics' || !(screen.width > 0 && screen.height > 0)) return;
-  const {place, across, down} = pixelBlocks(canvas, screen);
-  context.fillStyle = kDefaultPalette[screen.background];
-  context.fillRect(place.x, place.y, place.width, place.height);
-  for (const [x, y, color] of screen.pixels) {
-    if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) continue;
-    context.fillStyle = kDefaultPalette[(color & 15) || screen.background];
-    context.fillRect(across(x), down(y), across(x + 1) - across(x), down(y + 1) - down(y));
-  }
-}
-
 // A local's declaration as the source writes it: `cpoint* point4[10]`.
 function cDeclaration(v) {
   return v.array ? `${v.element} ${v.name}[${v.count}]` : `${v.type} ${v.name}`;
 }
-
-// Every piece of text in an element, as rectangles of the page: what an arrow must not cross.
-function textRectangles(root) {
-  const rectangles = [];
-  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden, svg')) continue;
-    const range = document.createRange();
-    range.selectNodeContents(node);
-    for (const r of range.getClientRects()) rectangles.push(r);
-  }
-  return rectangles;
-}
-
-// Whether a horizontal or vertical line, widened by a margin, meets any of the rectangles.
-function crosses(x0, y0, x1, y1, rectangles, margin = 2) {
-  const [left, right] = [Math.min(x0, x1) - margin, Math.max(x0, x1) + margin];
-  const [top, bottom] = [Math.min(y0, y1) - margin, Math.max(y0, y1) + margin];
-  return rectangles.some(r => r.left < right && r.right > left && r.top < bottom && r.bottom > top);
-}
-
-// The path of an arrow from a pointer's cell to its target: right from the cell's middle to a
-// gutter (the nearest place where the way down or up, and the ways out and in, cross no text),
-// along it, and into the target's nearer side, its head outside the target. Where no gutter is
-// free, the memory's right margin is the gutter.
-function routeArrow(from, to, texts, widest) {
-  const y0 = (from.top + from.bottom) / 2;
-  const y1 = Math.min(to.bottom - 4, Math.max(to.top + 4, Math.min(y0, to.top + 10)));
-  const free = x => {
-    const end = x <= to.left ? to.left : to.right;
-    if (x > to.left && x < to.right) return false;
-    return !crosses(from.right, y0, x, y0, texts) && !crosses(x, y0, x, y1, texts) &&
-           !crosses(x, y1, end, y1, texts);
-  };
-  let gutter = null;
-  for (let x = from.right + 8; x <= widest; x += 3) {
-    if (free(x)) {
-      gutter = x;
-      break;
-    }
-  }
-  if (gutter === null) gutter = widest;
-  const end = gutter <= to.left ? to.left : to.right;
-  return `M${from.right},${y0} H${gutter} V${y1} H${end}`;
-}
-
-// The marks drawn over the picture: the latest of its points, however many it has.
-const kMarksDrawn = 200;
-// A mark's radius in CSS pixels.
-const kMarkRadiusCss = 7;
 
 export class LessonView {
   // parts: the page's elements of the view; screen: the PC's screen as the view borrows it
@@ -456,62 +369,10 @@ export class LessonView {
     if (this.marked) this.showMarks(...this.marked);
   }
 
-  // Each point of the picture marked large over its exact pixel (the picture's pixels stay as
-  // they are): the one just plotted named by the object that drew it, those of the object
-  // selected in the memory lit.
+  // Each point of the picture marked large over its exact pixel (picture.js).
   showMarks(memory, event) {
     this.marked = [memory, event];
-    const svg = this.screen.marks;
-    const canvas = this.screen.canvas;
-    const s = memory.screen;
-    svg.setAttribute('viewBox', `0 0 ${canvas.width} ${canvas.height}`);
-    if (s.mode !== 'graphics' || !(s.width > 0 && s.height > 0) || s.pixels.length === 0) {
-      svg.replaceChildren();
-      return;
-    }
-    const {across, down} = pixelBlocks(canvas, s);
-    const perCss = canvas.width / (canvas.getBoundingClientRect().width || canvas.width);
-    const radius = kMarkRadiusCss * perCss;
-    const marks = [];
-    const newest = s.pixels.length - 1;
-    const current = event?.kind === 'pixel' ? newest : null;
-    for (let i = Math.max(0, s.pixels.length - kMarksDrawn); i <= newest; ++i) {
-      const [x, y, color, owner] = s.pixels[i];
-      if (x < 0 || y < 0 || x >= s.width || y >= s.height) continue;
-      const cx = (across(x) + across(x + 1)) / 2, cy = (down(y) + down(y + 1)) / 2;
-      const mark = document.createElementNS(kSvg, 'g');
-      mark.dataset.x = x;
-      mark.dataset.y = y;
-      if (owner !== null && owner !== undefined) mark.dataset.owner = hex(owner);
-      if (owner !== null && owner !== undefined && hex(owner) === this.selected) mark.classList.add('lit');
-      if (i === (current ?? newest)) mark.classList.add('now');
-      for (const outline of [true, false]) {
-        const circle = document.createElementNS(kSvg, 'circle');
-        circle.setAttribute('cx', cx);
-        circle.setAttribute('cy', cy);
-        circle.setAttribute('r', radius);
-        if (outline) circle.classList.add('outline');
-        else circle.style.stroke = kDefaultPalette[(color & 15) || 15];
-        circle.style.strokeWidth = `${(outline ? 4 : 2) * perCss}px`;
-        mark.append(circle);
-      }
-      marks.push(mark);
-    }
-    // The point just plotted says which object it is.
-    const now = marks.find(m => m.classList.contains('now'));
-    const owner = now?.dataset.owner;
-    if (now && owner) {
-      const reach = memory.reach(BigInt(owner));
-      const label = document.createElementNS(kSvg, 'text');
-      const circle = now.querySelector('circle');
-      label.textContent = reach.kind === 'pointer' ? `*${reach.text}` : reach.text;
-      label.setAttribute('x', Number(circle.getAttribute('cx')) + radius * 1.6);
-      label.setAttribute('y', Number(circle.getAttribute('cy')) + radius * 0.6);
-      label.style.fontSize = `${13 * perCss}px`;
-      label.style.strokeWidth = `${3 * perCss}px`;
-      now.append(label);
-    }
-    svg.replaceChildren(...marks);
+    drawMarks(this.screen.marks, this.screen.canvas, memory, event, this.selected);
   }
 
   // An object's box selected in the memory: its points light up on the screen.
@@ -656,7 +517,7 @@ export class LessonView {
       if (v.objects) {
         const item = element('li', 'variable');
         item.dataset.name = v.name;
-        item.append(element('span', 'declared', words.declaration(cDeclaration(v), v.size)));
+        item.append(element('span', 'declared', words.declaredAs(cDeclaration(v), v.size)));
         const rows = element('ul', 'cells');
         for (let i = 0; i < Math.min(v.count, kCellsDrawn); ++i) {
           const address = v.address + BigInt(i * v.elementBytes);
@@ -672,7 +533,7 @@ export class LessonView {
         item.dataset.name = v.name;
         const box = element('div', 'array');
         box.dataset.address = hex(v.address);
-        box.append(element('span', 'address', words.declaration(cDeclaration(v), v.size)));
+        box.append(element('span', 'address', words.declaredAs(cDeclaration(v), v.size)));
         const rows = element('ul', 'cells');
         for (const [i, name] of v.cells.entries())
           rows.append(this.row(`[${i}]`, this.valueCell(memory, name, memory.values.get(name), v.pointer, live), name));
@@ -891,42 +752,7 @@ export class LessonView {
     return cell;
   }
 
-  // An arrow from each pointer to what it points at, drawn over the boxes once they are laid
-  // out, that crosses no text: out of the pointer's right side, along a gutter where nothing is
-  // written, and into the side of its target that faces the gutter.
-  drawArrows() {
-    const memory = this.parts.memory;
-    const svg = memory.querySelector('svg.arrows');
-    if (!svg) return;
-    const pointers = memory.querySelectorAll('.pointer[data-target]');
-    const paths = [];
-    if (pointers.length > 0) {
-      // The drawing's own box is a point at the start of the scrolled area: the arrows are
-      // drawn out of it, and do not make the area any larger.
-      const frame = memory.getBoundingClientRect();
-      const at = r => ({left: r.left - frame.left + memory.scrollLeft, right: r.right - frame.left + memory.scrollLeft,
-                        top: r.top - frame.top + memory.scrollTop, bottom: r.bottom - frame.top + memory.scrollTop});
-      const texts = textRectangles(memory).map(at);
-      const widest = memory.scrollWidth - 3;
-      for (const pointer of pointers) {
-        const target = memory.querySelector(`[data-address="${pointer.dataset.target}"]`);
-        if (!target) continue;
-        const d = routeArrow(at(pointer.getBoundingClientRect()), at(target.getBoundingClientRect()),
-                             texts, widest);
-        const path = document.createElementNS(kSvg, 'path');
-        path.setAttribute('d', d);
-        path.setAttribute('marker-end', 'url(#arrow-head)');
-        path.dataset.from = pointer.dataset.name;
-        path.dataset.to = pointer.dataset.target;
-        paths.push(path);
-      }
-    }
-    const defs = document.createElementNS(kSvg, 'defs');
-    defs.innerHTML = '<marker id="arrow-head" viewBox="0 0 8 8" refX="7" refY="4" ' +
-                     'markerWidth="7" markerHeight="7" orient="auto-start-reverse">' +
-                     '<path d="M0,0 L8,4 L0,8 z"></path></marker>';
-    svg.replaceChildren(defs, ...paths);
-  }
+  drawArrows() { drawArrows(this.parts.memory); }
 
   // --- The source of the running function.
 

@@ -111,7 +111,7 @@ export const kWords = {
              null: 'a pointer that holds 0', dangling: 'a pointer to what the lesson deleted',
              garbage: 'a pointer to nothing the lesson made', deleted: 'given back by delete',
              mistake: 'a mistake of the lesson, named where it happened'},
-    declaration: (declaration, bytes) => `${declaration}: ${bytes} bytes`,
+    declaredAs: (declaration, bytes) => `${declaration}: ${bytes} bytes`,
     typeAndSize: (type, bytes) => `${type}, ${bytes} bytes`,
     bytes: n => `${n} bytes`,
     mistake: (kind, detail) => ({

@@ -103,7 +103,7 @@ const ru = {
            null: 'указатель, равный 0', dangling: 'указатель на то, что урок удалил',
            garbage: 'указатель на то, чего урок не создавал', deleted: 'возвращено через delete',
            mistake: 'ошибка урока, названная там, где она случилась'},
-  declaration: (declaration, bytes) => `${declaration}: ${bytes} байт`,
+  declaredAs: (declaration, bytes) => `${declaration}: ${bytes} байт`,
   typeAndSize: (type, bytes) => `${type}, ${bytes} байт`,
   bytes: n => `${n} байт`,
   mistake: (kind, detail) => ({

@@ -1393,6 +1393,10 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.browser.find_element('id', 'forms-title').text, title)
                 self.assertIn(gloss, self.browser.find_element('id', 'gloss').text)
                 self.assertEqual(self.browser.title, self.browser.find_element('tag name', 'h1').text)
+                # Every word of the page is a text of the table, none missing.
+                self.assertEqual(self.browser.execute_script(
+                    "return [...document.querySelectorAll('[data-words]')].map(e => e.textContent)"
+                    ".filter(t => !t.trim() || t.includes('=>') || t === 'undefined')"), [])
                 # Until the Russian words are in, no words are shown: none in English.
                 self.assertEqual(self.browser.execute_script(
                     "return document.documentElement.classList.contains('words-pending')"), False)
