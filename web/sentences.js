@@ -2,6 +2,7 @@
 // new with the constructor and the pointer that follow it, a delete and the pointers it leaves
 // dangling, a member's call and the members it set, a pixel and its colour), and the values that
 // changed with it. The words are the page's (words.js); what is said comes from the recording.
+import {keyText} from './teacher.js';
 import {addressOf, hex, isUnset, Memory} from './trace.js';
 
 // The values a sentence names, at most: the rest are on the memory's picture.
@@ -111,7 +112,7 @@ export function stepSentence(demonstration, step, words) {
     case 'graphics': said.push(words.say.graphics(a[0], a[1])); break;
     case 'text': said.push(words.say.text()); break;
     case 'bkcolor': said.push(words.say.background(a[0], words.colors[Number(a[0]) & 15])); break;
-    case 'key': said.push(words.say.key(event.key?.name || a[0])); break;
+    case 'key': said.push(words.say.key(event.key ? keyText(event.key, words) : a[0])); break;
     case 'error': said.push(words.say.error(a[0])); break;
     default: said.push(event.line);
   }

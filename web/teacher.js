@@ -11,7 +11,7 @@ export const kLinesKept = 500;
 // lesson's lines about memory, which the memory's picture shows.
 const kLinesAnnounced = 4;
 
-function keyText(key, words) {
+export function keyText(key, words) {
   const code = key.code;
   if (key.role === 'lead') return `${code} (${words.extendedKey(key.name)})`;
   if (key.role === 'scan') return `${code} (${words.scanCode(key.name)})`;
