@@ -29,10 +29,9 @@ SLOW_LINK = {'latency': 150, 'download_throughput': 1_500_000 // 8,
 SESSION_KEYS, COUNTED_KEYS = 2000, 100
 
 # What the page loads: the program, the page's own files and the driver file, each as the
-# server sends it (its gzip).
-PROGRAM = ['cpoint-demo.wasm', 'cpoint-demo.js']
-PAGE = ['index.html', 'page.css', 'words.js', 'words_ru.js', 'pc.js', 'lesson_source.js', 'trace.js',
-        'teacher.js', 'lesson.js', 'page.js', 'EGAVGA.BGI']
+# server sends it (its gzip). The program's JavaScript is bundled into page.js.
+PROGRAM = ['cpoint-demo.wasm']
+PAGE = ['index.html', 'page.css', 'page.js', 'view.js', 'words_ru.js', 'EGAVGA.BGI']
 
 
 def sizes(names):
@@ -45,7 +44,7 @@ print(f"{'what the page loads':<40} {'bytes':>9} {'gzip -9':>9}")
 for name in PROGRAM + PAGE + ['cpoint-demo.html']:
     raw, packed = sizes([name])
     print(f'{name:<40} {raw:>9} {packed:>9}')
-for label, names in [('the program (WebAssembly + JavaScript)', PROGRAM), ('everything', PROGRAM + PAGE)]:
+for label, names in [('the program (WebAssembly)', PROGRAM), ('everything', PROGRAM + PAGE)]:
     raw, packed = sizes(names)
     print(f'{label:<40} {raw:>9} {packed:>9}')
 

@@ -14,9 +14,9 @@ const observer = new MutationObserver(() => {
   costs.push(performance.now() - began);
   if (pressed === count) { observer.disconnect(); done(costs); return; }
   began = performance.now();
-  run.press(keys[pressed++ % 2]);
+  cpointPage.run.press(keys[pressed++ % 2]);
 });
 observer.observe(document.body, {attributes: true, attributeFilter: ['data-key-waits']});
 began = performance.now();
-run.press(keys[pressed++ % 2]);
+cpointPage.run.press(keys[pressed++ % 2]);
 """

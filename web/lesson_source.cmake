@@ -1,4 +1,4 @@
-# Writes the lesson's source as a script of the page (lesson_source.js), so that the page shows
+# Writes the lesson's source as a module of the page (lesson_source.js), so that the page shows
 # the running function's lines as the program was built from them.
 #   cmake -DSOURCE=src/demo.cpp -DOUTPUT=lesson_source.js -P lesson_source.cmake
 file(READ ${SOURCE} text)
@@ -10,6 +10,5 @@ string(REPLACE "\r" "" text "${text}")
 string(REPLACE "\t" "\\t" text "${text}")
 string(REPLACE "\n" "\\n" text "${text}")
 file(WRITE ${OUTPUT} "// Written by the build from ${name}: the lesson's source, as the page shows it.
-'use strict';
-const kLessonSources = {'${name}': '${text}'};
+export const kLessonSources = {'${name}': '${text}'};
 ")

@@ -1,10 +1,10 @@
 // The PC on the page: one run of the program with its canvas, its keyboard and its file system.
 // This is the page's half of the web device; the program's half (web_page.cpp) calls it as
 // Module.pc. A run ends when the program ends, or when the page stops it to start another.
-'use strict';
+import createCpointDemo from './cpoint-demo.js';
 
 // The modifier bits of a key event, as web_page.cpp unpacks them.
-const kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16;
+export const kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16;
 // The answers of a wait, as web_page.cpp reads them.
 const kWokeByKey = 0, kWokeByTime = 1, kWokeByStop = 2;
 
@@ -13,7 +13,7 @@ const kWokeByKey = 0, kWokeByTime = 1, kWokeByStop = 2;
 const kCurrentFolder = '/pc';
 const kRecordingFolder = '/recording';
 
-class PcRun {
+export class PcRun {
   // options: adapter ('vga', 'ega' or 'none'), driverFile (its bytes, or null to leave it out),
   // and what the page hears: onKeyWait(run), onExit(status), onMessage(text).
   constructor(canvas, options) {
@@ -115,6 +115,15 @@ class PcRun {
     this.held.getContext('2d').drawImage(this.canvas, 0, 0);
   }
 
+  // The program's screen as it is drawn now (where it is kept, while the page shows a step).
+  screenCopy() {
+    const copy = document.createElement('canvas');
+    copy.width = this.canvas.width;
+    copy.height = this.canvas.height;
+    copy.getContext('2d').drawImage(this.held || this.canvas, 0, 0);
+    return copy;
+  }
+
   releaseScreen() {
     if (!this.held) return;
     this.context.drawImage(this.held, 0, 0);
@@ -151,6 +160,17 @@ class PcRun {
       this.newest[kind] = name;
     }
     return taken;
+  }
+
+  // The newest text screen in the recording's folder, before the page has taken the recording.
+  peekTextScreen() {
+    if (!this.module) return '';
+    let newest = null;
+    for (const name of this.module.FS.readdir(kRecordingFolder)) {
+      const number = parseInt(name, 10);
+      if (name.endsWith('.txt') && number > 0 && !(newest && number < parseInt(newest, 10))) newest = name;
+    }
+    return this.readRecording(newest, 'utf8') || '';
   }
 
   // The newest text screen the recording holds (its rows, then its attributes), or '' before

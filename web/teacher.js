@@ -2,21 +2,16 @@
 // demonstration begins and ends, what it makes and gives back on the heap, the calls of cpoint's
 // members on the objects by the names the code reaches them with, the pixels, and the keys by
 // their names. A live run keeps its latest lines; a recording shows the demonstration chosen.
-'use strict';
-
-// The EGA's and VGA's sixteen colours as the graphics library starts them.
-const kDefaultPalette = [
-  '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
-  '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
-];
+import {kDefaultPalette} from './page_facts.js';
+import {isLessonKind} from './trace.js';
 // Lines kept on the page: a long session keeps only its latest ones (the last dozen pictures or
 // so), so that a key costs the page the same at the thousandth as at the tenth.
-const kLinesKept = 500;
+export const kLinesKept = 500;
 // Lines an announcement names one by one; the pixels after them are counted, and so are the
 // lesson's lines about memory, which the memory's picture shows.
 const kLinesAnnounced = 4;
 
-function keyText(key, words) {
+export function keyText(key, words) {
   const code = key.code;
   if (key.role === 'lead') return `${code} (${words.extendedKey(key.name)})`;
   if (key.role === 'scan') return `${code} (${words.scanCode(key.name)})`;
@@ -40,7 +35,7 @@ function callText(event, words) {
 
 // What a line of the trace says, in the words of the program's calls; null for a line that is
 // no step of its own.
-function describe(event, words) {
+export function describe(event, words) {
   const n = event.args.map(Number);
   switch (event.kind) {
     case 'text': return words.textMode(n[0], n[1]);
@@ -58,15 +53,23 @@ function describe(event, words) {
   }
 }
 
+// Puts nodes at the end of a parent however many they are: a call with each as an argument
+// has a limit on their number.
+export function appendAll(parent, nodes) {
+  const fragment = document.createDocumentFragment();
+  for (const node of nodes) fragment.append(node);
+  parent.append(fragment);
+}
+
 // Scrolls a list (not the page) so that one of its items is in view, in its middle where the
 // item was out of view. The list is the offset parent of its items.
-function scrollWithin(list, item) {
+export function scrollWithin(list, item) {
   const top = item.offsetTop;
   if (top < list.scrollTop || top + item.offsetHeight > list.scrollTop + list.clientHeight)
     list.scrollTop = top - (list.clientHeight - item.offsetHeight) / 2;
 }
 
-class TeacherView {
+export class TeacherView {
   constructor(parts, words) {
     this.list = parts.list;
     this.words = words;
@@ -75,6 +78,7 @@ class TeacherView {
 
   reset() {
     this.list.replaceChildren();
+    this.recorded = null;   // a recording's events, of which those around the step are shown
     this.shown = [];        // the events whose lines are on the page, oldest first
     this.picture = null;    // the last graphics mode: its size and its pixels so far
     this.now = null;        // the event marked as the step shown
@@ -103,7 +107,7 @@ class TeacherView {
     }
     for (const event of changed) if (event.item) this.fill(event);
     if (items.length === 0) return '';
-    this.list.append(...items);
+    appendAll(this.list, items);
     // The oldest lines go, all at once.
     const extra = this.shown.length - kLinesKept;
     if (extra > 0) {
@@ -119,17 +123,21 @@ class TeacherView {
     return said.join('; ');
   }
 
-  // Only these events' lines, as a recording shows the demonstration chosen.
+  // Only these events' lines, as a recording shows the demonstration chosen: the lines around
+  // the step marked, however long the demonstration.
   showOnly(events) {
     this.reset();
-    const items = [];
-    for (const event of events) {
-      if (describe(event, this.words) === null) continue;
-      this.fill(event);
-      items.push(event.item);
-      this.shown.push(event);
-    }
-    this.list.append(...items);
+    this.recorded = events.filter(event => describe(event, this.words) !== null);
+    this.recorded.forEach((event, i) => { event.listIndex = i; });
+    this.showAround(0);
+  }
+
+  showAround(index) {
+    for (const event of this.shown) event.item?.remove();
+    const from = Math.max(0, Math.min(index - kLinesKept / 2, this.recorded.length - kLinesKept));
+    this.shown = this.recorded.slice(from, from + kLinesKept);
+    for (const event of this.shown) this.fill(event);
+    appendAll(this.list, this.shown.map(event => event.item));
   }
 
   // The line of an event, in the page's words.
@@ -141,6 +149,11 @@ class TeacherView {
       if (event.key?.role === 'scan') event.item.classList.add('second-code');
     }
     event.item.textContent = describe(event, this.words);
+    if (event.mistakes) {
+      event.item.classList.add('mistake');
+      for (const mistake of event.mistakes)
+        event.item.append(` — ${this.words.mistake(mistake.args[0], mistake.args.slice(2).join(' '))}`);
+    }
     if (event.kind === 'pixel') {
       const swatch = document.createElement('span');
       swatch.className = 'swatch';
@@ -157,6 +170,8 @@ class TeacherView {
       this.now.item.removeAttribute('aria-current');
     }
     this.now = event;
+    if (this.recorded && event && event.listIndex !== undefined && !event.item?.isConnected)
+      this.showAround(event.listIndex);
     const item = event?.item;
     if (!item?.isConnected) return;
     item.classList.add('now');

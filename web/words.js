@@ -1,13 +1,12 @@
 // The page's own words in English and in Russian. The PC's screen is not among them: it shows
 // what the program prints, as it is. The page starts in the browser's language when it is one of
 // these, else in English; the language button switches. English is here; another language's
-// words are in a file of their own (words_ru.js), fetched when the page first needs them, so
+// words are in a module of their own (words_ru.js), fetched when the page first needs them, so
 // that a page in English fetches none of them before its first screen.
-'use strict';
 
-const kLanguages = ['en', 'ru'];
+export const kLanguages = ['en', 'ru'];
 
-const kWords = {
+export const kWords = {
   en: {
     title: 'cpoint: a pixel with a position and a colour',
     intro: 'A small teaching program of a 16-bit PC, here in the browser. 1 to 5 run a ' +
@@ -79,6 +78,16 @@ const kWords = {
       `The recording ${name}: ${lines} lines, ${count} demonstration${count === 1 ? '' : 's'}. ` +
       '"Start again with these" runs the program again.',
     recordingFailed: (name, why) => `The recording ${name} could not be read (${why}).`,
+    linesPassedOver: (named, count) => 'Passed over, as the page cannot read them: ' +
+      `${named.join('; ')}${count > named.length ? `; and ${count - named.length} more` : ''}.`,
+    lineUnread: (n, text, why) => `line ${n} ("${text}": ${kWords.en.unreadWhy[why]})`,
+    unreadWhy: {long: 'too long', unknown: 'not a line the page knows',
+                shape: 'its words are not those of such a line',
+                size: 'its size is not a whole number of its elements'},
+    lineCut: (n, text) => `Line ${n} ("${text}") has no end of line: it was cut short, and is ` +
+                          'passed over.',
+    moreCells: (n, bytes) => `… and ${n} more (${bytes} bytes in all)`,
+    moreBlocks: n => `… and ${n} more blocks`,
     recordingElsewhere: 'Only a recording on this page\'s own site can be opened by its address.',
     recordingWithout: 'This recording holds no demonstration.',
     noDemonstration: 'No demonstration yet: 1 to 5 on the PC runs one.',
@@ -91,6 +100,115 @@ const kWords = {
       `Step ${n} of ${count}: the picture as it was, graphics mode ${w} × ${h}, ${pixels} ` +
       'pixels plotted.',
     stepText: (n, count) => `Step ${n} of ${count}: text mode, its screen not shown.`,
+    notSet: 'not set',
+    membersNotSet: 'x, y, color not set',
+    pointerKind: {null: 'null', dangling: 'dangling: its object was deleted',
+                  garbage: 'garbage: it points at nothing the lesson made'},
+    legendLabel: 'What the styles of the memory mean',
+    legendSample: {unset: 'not set', null: 'null', dangling: 'dangling', garbage: 'garbage',
+                   deleted: 'deleted', mistake: 'mistake'},
+    legend: {unset: 'nothing has written it since its storage began',
+             null: 'a pointer that holds 0', dangling: 'a pointer to what the lesson deleted',
+             garbage: 'a pointer to nothing the lesson made', deleted: 'given back by delete',
+             mistake: 'a mistake of the lesson, named where it happened'},
+    declaredAs: (declaration, bytes) => `${declaration}: ${bytes} bytes`,
+    typeAndSize: (type, bytes) => `${type}, ${bytes} bytes`,
+    bytes: n => `${n} bytes`,
+    mistake: (kind, detail) => ({
+      leak: 'leaked: nothing points here', 'double-delete': 'deleted twice',
+      'wrong-delete': 'deleted with the wrong delete (delete for new[], or delete[] for new)',
+      'deleted-object': `used after it was deleted${detail ? ` (${detail})` : ''}`,
+      'not-from-new': 'deleted, but it did not come from new'}[kind] || kind),
+    mistakeAtStep: text => `The lesson's mistake here: ${text}.`,
+    unwatched: cause => `This build does not watch the lesson (${cause}): its memory cannot be ` +
+                        'shown here, only the PC\'s steps.',
+    getterOrder: (first, second) => `C++ leaves the order of these two calls to the compiler: ` +
+                                    `here ${first}() runs before ${second}().`,
+    // Every step in words (sentences.js).
+    say: {
+      members: (x, y, color) => `x ${x}, y ${y}, colour ${color}`,
+      local: (name, bytes) => `${name} (${bytes} bytes)`,
+      begins: (name, locals) => `${name}() begins` + (locals.length
+        ? `: its locals ${locals.join(', ')} are made in its automatic storage.`
+        : '.'),
+      ends: name => `${name}() returns: its automatic storage is gone.`,
+      noRoom: kind => `${kind} finds no room on the heap and gives 0.`,
+      takes: (kind, bytes, address) => `${kind === 'new[]' ? 'new[]' : 'new'} takes ${bytes} bytes ` +
+                                       `on the heap at ${address}.`,
+      thenConstructs: (members, none) => (none ? 'Its constructor sets nothing: x, y and colour are not set.'
+                                               : `The constructor sets ${members}.`),
+      constructs: (call, name, members, none) => (none
+        ? `${call} makes ${name} and sets nothing: its members are not set.`
+        : `${call} makes ${name}: it sets ${members}.`),
+      pointsNow: (name, address) => `${name} now points at it (${address}).`,
+      nullNow: name => `${name} is now null.`,
+      holdsNow: (name, value) => `${name} is now ${value}.`,
+      notSetNow: name => `${name} is not set.`,
+      moreChanged: n => `And ${n} more values changed.`,
+      givesBack: (kind, address) => `${kind} gives the ${kind === 'delete[]' ? 'array' : 'object'} at ` +
+                                    `${address} back to the heap.`,
+      deleteMistaken: (kind, address) => `${kind} ${address} is a mistake: it gives nothing back.`,
+      dangles: names => `${names.join(' and ')} still ${names.length === 1 ? 'holds' : 'hold'} its ` +
+                        'address: it dangles.',
+      setxy: (name, x, y) => `${name}.setxy(${x}, ${y}) sets x ${x}, y ${y}.`,
+      setcolor: (name, color) => `${name}.setcolor(${color}) sets the colour to ${color}.`,
+      draw: name => `${name}.draw() plots its pixel.`,
+      swapxy: (name, members) => `${name}.swapxy() exchanges x and y: now ${members}.`,
+      returns: (call, value) => `${call} returns ${value}.`,
+      called: call => `${call} is called.`,
+      pixel: (x, y, c, name) => `putpixel(${x}, ${y}, ${c}) plots a ${name} pixel at ${x}, ${y}.`,
+      graphics: (w, h) => `initgraph starts graphics mode, ${w} × ${h} pixels.`,
+      text: () => 'The PC is in text mode.',
+      background: (c, name) => `setbkcolor(${c}) makes the background ${name}.`,
+      key: key => `getch() waits for a key, and returns ${key}.`,
+      error: c => `initgraph fails: graphresult() is ${c}.`,
+    },
+    stepWordsLabel: 'What this step does',
+    // Predict, then step (questions.js).
+    predict: 'Predict before each step',
+    question: q => ({
+      afterDelete: `After ${q.deleteKind} ${q.pointer}, what does ${q.pointer} hold?`,
+      heapCount: 'How many blocks will the heap have given out after this step?',
+      nextPixel: 'Where does the next pixel appear? Click on the PC\'s screen.',
+      afterSwap: `What are ${q.object}'s x and y after swapxy()?`,
+    }[q.about]),
+    choice: (q, c) => ({
+      afterDelete: {same: `the same address, ${c.value}`, null: '0, a null pointer',
+                    garbage: 'a value no one set (garbage)'}[c.kind],
+      heapCount: `${c.count}`,
+      afterSwap: `x ${c.x}, y ${c.y}`,
+    }[q.about]),
+    right: 'Right.',
+    wrong: answer => `Not quite: the answer is ${answer}.`,
+    pixelAnswer: (x, y) => `the pixel at ${x}, ${y}`,
+    tally: (right, asked) => `${right} of ${asked} right in this demonstration.`,
+    // The five compared (compare.js).
+    close: 'Close',
+    otherLocals: 'its other locals',
+    compareButton: 'Compare the five',
+    compareTitle: 'The five compared',
+    comparePicture: 'the picture drawn, before the deletes',
+    compareEnd: 'at the end',
+    compareCaption: {picture: 'The five when the picture is drawn, before the deletes',
+                     end: 'The five at the end'},
+    compareWhat: 'item',
+    itemNumber: n => `item ${n}`,
+    compareRow: {declaration: 'declaration', size: 'its size', others: 'its other locals',
+                 lives: 'where its objects live',
+                 heapBytes: 'taken from the heap', newDelete: 'new and delete'},
+    objectsLive: (automatic, heap) => [automatic ? `${automatic} in the function's storage` : '',
+                                       heap ? `${heap} on the heap` : ''].filter(Boolean).join(', ') ||
+                                      'none alive',
+    newsAndDeletes: (news, deletes) => `${news} new, ${deletes} delete`,
+    notRunYet: 'not run yet',
+    compareRunning: 'The page runs the items it has not seen yet.',
+    // The handout (handout.js).
+    handoutButton: 'Handout (print)',
+    handoutTitle: (name, item) => `${name}()${item ? `, item ${item}` : ''}: where each point lives`,
+    handoutSource: 'The source',
+    handoutMoments: ['After its objects are made', 'After the picture', 'After the deletes'],
+    handoutQuestions: 'Questions',
+    memoryBeforeDemonstration: 'Memory is drawn here as a demonstration runs: 1 to 5 on the PC runs one.',
     memoryUnknown: 'The trace says nothing of memory here: its steps are the PC\'s.',
     automatic: name => (name ? `Automatic storage of ${name}()` : 'Automatic storage'),
     automaticGone: name => `Automatic storage of ${name}(), gone: it has returned`,
@@ -102,7 +220,6 @@ const kWords = {
     arrayOf: (bytes, address) => `new[] ${bytes} bytes at ${address}`,
     notShownYet: 'not written yet',
     pointsAt: address => `points at ${address}`,
-    pointsAtNothing: 'points at nothing alive',
     sourceTitle: 'The source',
     sourceUnknown: (file, line) => `${file}${line ? `, line ${line},` : ''} is not in the page.`,
     noSourceLine: 'The trace names no line of the source here.',
@@ -136,7 +253,7 @@ const kWords = {
 };
 
 // The page's language: 'en' or 'ru'.
-function browserLanguage() {
+export function browserLanguage() {
   for (const tag of navigator.languages || [navigator.language || 'en']) {
     const language = tag.toLowerCase().split('-')[0];
     if (kLanguages.includes(language)) return language;
@@ -144,29 +261,29 @@ function browserLanguage() {
   return 'en';
 }
 
-// Resolves once the words of `language` are in kWords. In the page in one file they are there
-// from the start.
+// The other languages' modules. In the page in one file they are inside it, there at once.
+const kMoreWords = {ru: () => import('./words_ru.js')};
+
+// Resolves once the words of `language` are in kWords.
 const wordsLoading = {};
-function wordsLoaded(language) {
+export function wordsLoaded(language) {
   if (kWords[language]) return Promise.resolve();
-  wordsLoading[language] ??= new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = `words_${language}.js`;
-    script.addEventListener('load', () => resolve());
-    script.addEventListener('error', () => {
+  wordsLoading[language] ??= kMoreWords[language]().then(
+    module => { kWords[language] = module.default; },
+    e => {
       delete wordsLoading[language];
-      reject(new Error(`${script.src} could not be loaded`));
+      throw new Error(`words_${language}.js could not be loaded (${e.message || e})`);
     });
-    document.head.append(script);
-  });
   return wordsLoading[language];
 }
 
 // Puts the words of `language` into the page: an element's text (data-words, which may hold
-// markup of this table's own), its label (data-words-label), and the page's language.
-function applyWords(language) {
+// markup of this table's own), its label (data-words-label), the tab's title and the page's
+// language.
+export function applyWords(language) {
   const words = kWords[language];
   document.documentElement.lang = language;
+  document.title = words.title;
   for (const element of document.querySelectorAll('[data-words]'))
     element.innerHTML = words[element.dataset.words];
   for (const element of document.querySelectorAll('[data-words-label]'))

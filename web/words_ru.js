@@ -1,7 +1,6 @@
 // The page's own words in Russian (words.js has the English and says how the page chooses).
-'use strict';
 
-kWords.ru = {
+const ru = {
   title: 'cpoint: пиксель с координатами и цветом',
   intro: 'Небольшая учебная программа для 16-разрядного ПК, здесь в браузере. Клавиши 1–5 ' +
          'запускают примеры, любая клавиша возвращает в меню, 6 завершает программу.',
@@ -72,18 +71,132 @@ kWords.ru = {
     `Запись ${name}: строк ${lines}, примеров ${count}. «Запустить снова с этими ` +
     'настройками» снова запускает программу.',
   recordingFailed: (name, why) => `Запись ${name} не удалось прочитать (${why}).`,
+  linesPassedOver: (named, count) => 'Пропущены, так как страница не может их прочитать: ' +
+    `${named.join('; ')}${count > named.length ? `; и ещё ${count - named.length}` : ''}.`,
+  lineUnread: (n, text, why) => `строка ${n} («${text}»: ${ru.unreadWhy[why]})`,
+  unreadWhy: {long: 'слишком длинная', unknown: 'такой строки страница не знает',
+              shape: 'её слова не те, что у такой строки',
+              size: 'её размер не делится на число элементов'},
+  lineCut: (n, text) => `Строка ${n} («${text}») без конца строки: она оборвана и пропущена.`,
+  moreCells: (n, bytes) => `… и ещё ${n} (всего ${bytes} байт)`,
+  moreBlocks: n => `… и ещё блоков: ${n}`,
   recordingElsewhere: 'По адресу можно открыть только запись с сайта этой страницы.',
   recordingWithout: 'В этой записи нет ни одного примера.',
   noDemonstration: 'Примеров ещё не было: клавиши 1–5 на ПК запускают пример.',
   graphicsSession: 'графический режим',
   itemName: (name, item) => (item ? `${name} (пункт ${item})` : name),
-  following: (name, item, count) => `${kWords.ru.itemName(name, item)}: пока шагов ${count}; ` +
+  following: (name, item, count) => `${ru.itemName(name, item)}: пока шагов ${count}; ` +
                                     'экран показывает программу.',
-  atStep: (name, item, n, count) => `${kWords.ru.itemName(name, item)}: шаг ${n} из ${count}.`,
+  atStep: (name, item, n, count) => `${ru.itemName(name, item)}: шаг ${n} из ${count}.`,
   stepPicture: (n, count, w, h, pixels) =>
     `Шаг ${n} из ${count}: картинка, какой она была, графический режим ${w} × ${h}, ` +
     `нарисовано пикселей: ${pixels}.`,
   stepText: (n, count) => `Шаг ${n} из ${count}: текстовый режим, его экран не показан.`,
+  notSet: 'не задано',
+  membersNotSet: 'x, y, color не заданы',
+  pointerKind: {null: 'null', dangling: 'висячий: его объект удалён',
+                garbage: 'мусор: указывает на то, чего урок не создавал'},
+  legendLabel: 'Что означают обозначения памяти',
+  legendSample: {unset: 'не задано', null: 'null', dangling: 'висячий', garbage: 'мусор',
+                 deleted: 'удалён', mistake: 'ошибка'},
+  legend: {unset: 'ничто не записывало сюда с тех пор, как появилась эта память',
+           null: 'указатель, равный 0', dangling: 'указатель на то, что урок удалил',
+           garbage: 'указатель на то, чего урок не создавал', deleted: 'возвращено через delete',
+           mistake: 'ошибка урока, названная там, где она случилась'},
+  declaredAs: (declaration, bytes) => `${declaration}: ${bytes} байт`,
+  typeAndSize: (type, bytes) => `${type}, ${bytes} байт`,
+  bytes: n => `${n} байт`,
+  mistake: (kind, detail) => ({
+    leak: 'утечка: на это ничто не указывает', 'double-delete': 'удалено дважды',
+    'wrong-delete': 'удалено не тем delete (delete для new[] или delete[] для new)',
+    'deleted-object': `использовано после удаления${detail ? ` (${detail})` : ''}`,
+    'not-from-new': 'удалено, но получено не от new'}[kind] || kind),
+  mistakeAtStep: text => `Ошибка урока здесь: ${text}.`,
+  unwatched: cause => `Эта сборка не следит за уроком (${cause}): его память здесь показать ` +
+                      'нельзя, только шаги ПК.',
+  getterOrder: (first, second) => 'Порядок этих двух вызовов C++ оставляет компилятору: ' +
+                                  `здесь ${first}() выполняется раньше ${second}().`,
+  say: {
+    members: (x, y, color) => `x ${x}, y ${y}, цвет ${color}`,
+    local: (name, bytes) => `${name} (${bytes} байт)`,
+    begins: (name, locals) => `${name}() начинается` + (locals.length
+      ? `: её локальные переменные ${locals.join(', ')} создаются в автоматической памяти.`
+      : '.'),
+    ends: name => `${name}() возвращается: её автоматической памяти больше нет.`,
+    noRoom: kind => `${kind} не находит места в куче и даёт 0.`,
+    takes: (kind, bytes, address) => `${kind === 'new[]' ? 'new[]' : 'new'} берёт ${bytes} байт в ` +
+                                     `куче по адресу ${address}.`,
+    thenConstructs: (members, none) => (none ? 'Её конструктор ничего не задаёт: x, y и цвет не заданы.'
+                                             : `Конструктор задаёт ${members}.`),
+    constructs: (call, name, members, none) => (none
+      ? `${call} создаёт ${name} и ничего не задаёт: его поля не заданы.`
+      : `${call} создаёт ${name}: он задаёт ${members}.`),
+    pointsNow: (name, address) => `${name} теперь указывает на него (${address}).`,
+    nullNow: name => `${name} теперь null.`,
+    holdsNow: (name, value) => `${name} теперь ${value}.`,
+    notSetNow: name => `${name} не задан.`,
+    moreChanged: n => `И ещё значений изменилось: ${n}.`,
+    givesBack: (kind, address) => `${kind} возвращает ${kind === 'delete[]' ? 'массив' : 'объект'} по ` +
+                                  `адресу ${address} в кучу.`,
+    deleteMistaken: (kind, address) => `${kind} ${address} — ошибка: он ничего не возвращает.`,
+    dangles: names => `${names.join(' и ')} по-прежнему ${names.length === 1 ? 'хранит' : 'хранят'} ` +
+                      'его адрес: указатель висячий.',
+    setxy: (name, x, y) => `${name}.setxy(${x}, ${y}) задаёт x ${x}, y ${y}.`,
+    setcolor: (name, color) => `${name}.setcolor(${color}) задаёт цвет ${color}.`,
+    draw: name => `${name}.draw() рисует свой пиксель.`,
+    swapxy: (name, members) => `${name}.swapxy() меняет местами x и y: теперь ${members}.`,
+    returns: (call, value) => `${call} возвращает ${value}.`,
+    called: call => `Вызывается ${call}.`,
+    pixel: (x, y, c, name) => `putpixel(${x}, ${y}, ${c}) рисует пиксель (${name}) в точке ${x}, ${y}.`,
+    graphics: (w, h) => `initgraph включает графический режим, ${w} × ${h} пикселей.`,
+    text: () => 'ПК в текстовом режиме.',
+    background: (c, name) => `setbkcolor(${c}) делает фон: ${name}.`,
+    key: key => `getch() ждёт клавишу и возвращает ${key}.`,
+    error: c => `initgraph не удаётся: graphresult() равен ${c}.`,
+  },
+  stepWordsLabel: 'Что делает этот шаг',
+  predict: 'Предсказывать перед каждым шагом',
+  question: q => ({
+    afterDelete: `Что хранит ${q.pointer} после ${q.deleteKind} того, на что он указывает?`,
+    heapCount: 'Сколько блоков будет выдано из кучи после этого шага?',
+    nextPixel: 'Где появится следующий пиксель? Щёлкните по экрану ПК.',
+    afterSwap: `Каковы x и y у ${q.object} после swapxy()?`,
+  }[q.about]),
+  choice: (q, c) => ({
+    afterDelete: {same: `тот же адрес, ${c.value}`, null: '0, нулевой указатель',
+                  garbage: 'значение, которое никто не задавал (мусор)'}[c.kind],
+    heapCount: `${c.count}`,
+    afterSwap: `x ${c.x}, y ${c.y}`,
+  }[q.about]),
+  right: 'Верно.',
+  wrong: answer => `Не совсем: ответ — ${answer}.`,
+  pixelAnswer: (x, y) => `пиксель в точке ${x}, ${y}`,
+  tally: (right, asked) => `Верно ${right} из ${asked} в этом примере.`,
+  close: 'Закрыть',
+  otherLocals: 'другие переменные',
+  compareButton: 'Сравнить все пять',
+  compareTitle: 'Пять способов рядом',
+  comparePicture: 'картинка нарисована, до delete',
+  compareEnd: 'в конце',
+  compareCaption: {picture: 'Пять примеров, когда картинка нарисована, до delete',
+                   end: 'Пять примеров в конце'},
+  compareWhat: 'пункт',
+  itemNumber: n => `пункт ${n}`,
+  compareRow: {declaration: 'объявление', size: 'её размер', others: 'другие переменные',
+               lives: 'где живут объекты',
+               heapBytes: 'взято из кучи', newDelete: 'new и delete'},
+  objectsLive: (automatic, heap) => [automatic ? `${automatic} в памяти функции` : '',
+                                     heap ? `${heap} в куче` : ''].filter(Boolean).join(', ') ||
+                                    'живых нет',
+  newsAndDeletes: (news, deletes) => `new: ${news}, delete: ${deletes}`,
+  notRunYet: 'ещё не запускался',
+  compareRunning: 'Страница запускает пункты, которых ещё не видела.',
+  handoutButton: 'Раздаточный лист (печать)',
+  handoutTitle: (name, item) => `${name}()${item ? `, пункт ${item}` : ''}: где живёт каждая точка`,
+  handoutSource: 'Исходный текст',
+  handoutMoments: ['Когда объекты созданы', 'Когда картинка нарисована', 'После delete'],
+  handoutQuestions: 'Вопросы',
+  memoryBeforeDemonstration: 'Память показывается здесь, пока идёт пример: клавиши 1–5 на ПК запускают его.',
   memoryUnknown: 'Здесь запись ничего не говорит о памяти: её шаги — события ПК.',
   automatic: name => (name ? `Автоматическая память ${name}()` : 'Автоматическая память'),
   automaticGone: name => `Автоматическая память ${name}() освобождена: функция вернулась`,
@@ -95,7 +208,6 @@ kWords.ru = {
   arrayOf: (bytes, address) => `new[] ${bytes} байт по адресу ${address}`,
   notShownYet: 'ещё не записано',
   pointsAt: address => `указывает на ${address}`,
-  pointsAtNothing: 'не указывает ни на что живое',
   sourceTitle: 'Исходный текст',
   sourceUnknown: (file, line) => `${file}${line ? `, строки ${line},` : ''} нет на странице.`,
   noSourceLine: 'Здесь запись не называет строк исходного текста.',
@@ -126,3 +238,5 @@ kWords.ru = {
                                `пикселей: ${n}. Любая клавиша возвращает в меню.`,
   endedWith: s => `Программа завершилась с кодом ${s}.`,
 };
+
+export default ru;

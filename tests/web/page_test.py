@@ -37,6 +37,8 @@ import page_server  # noqa: E402
 import page_keys  # noqa: E402
 
 PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, NATIVE_PROGRAM, RECORDINGS = sys.argv[1:6]
+# Where to write the screenshots of the page's closing notes, when they are asked for.
+SCREENSHOTS = os.environ.get('CPOINT_SCREENSHOTS')
 TEXT_SIZE, CANVAS_SIZE = (720, 400), (720, 480)
 BLACK, BROWN, GREEN, RED, MAGENTA = (0, 0, 0), (170, 85, 0), (0, 170, 0), (170, 0, 0), (170, 0, 170)
 
@@ -88,7 +90,7 @@ const seenOf = (r, element) => {
 };
 const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
 for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-  if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden')) continue;
+  if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden, #screen-marks')) continue;
   const range = document.createRange();
   range.selectNodeContents(node);
   for (const r of range.getClientRects()) {
@@ -110,6 +112,7 @@ return {shown, own: [own.width, own.height], device: [screen.width, screen.heigh
 # What the page holds: its file system's bytes, its elements, its JavaScript heap after a
 # collection is asked for separately.
 HOLDINGS = """
+const run = cpointPage.run;
 let bytes = 0, files = 0;
 const walk = path => {
   for (const name of run.module.FS.readdir(path)) {
@@ -277,6 +280,8 @@ class PageTest(unittest.TestCase):
         for name in os.listdir(PAGE_FOLDER):
             os.symlink(os.path.join(os.path.abspath(PAGE_FOLDER), name), os.path.join(cls.site.name, name))
         os.symlink(os.path.abspath(RECORDINGS), os.path.join(cls.site.name, 'recordings'))
+        # Recordings too long to keep in the tree, written here (write_generated).
+        os.mkdir(os.path.join(cls.site.name, 'generated'))
         cls.server, cls.url = page_server.serve_in_background(cls.site.name)
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
@@ -393,7 +398,7 @@ class PageTest(unittest.TestCase):
 
     def text_rows(self):
         """The text screen's rows as the recording's newest text snapshot has them."""
-        snapshot = self.browser.execute_script('return run.newestTextScreen()')
+        snapshot = self.browser.execute_script('return cpointPage.run.newestTextScreen()')
         return [row.rstrip() for row in snapshot.split('\n')[2:27]]
 
     def assert_picture(self, canvas, width, height, pixels):
@@ -492,6 +497,7 @@ class PageTest(unittest.TestCase):
         # The page takes the trace out of its file as it reads it: the test keeps all it takes.
         self.browser.execute_script("""
             window.wholeTrace = '';
+            const run = cpointPage.run;
             const take = run.takeRecording.bind(run);
             run.takeRecording = () => { const t = take(); window.wholeTrace += t.trace; return t; };""")
         for waits, key in enumerate('1x2x3x4x5x', start=2):
@@ -559,6 +565,93 @@ class PageTest(unittest.TestCase):
                     cells: Object.fromEntries([...document.querySelectorAll('#memory .value')]
                         .map(c => [c.dataset.name, c.dataset.value || null])),
                     held: document.body.dataset.lessonHeld === 'true'};""")
+
+    # --- Hostile recordings: the page stays up, draws a bounded picture, says what it passed
+    # over, and ends with a word.
+
+    def write_generated(self, name, lines):
+        with open(os.path.join(self.site.name, 'generated', name), 'w', encoding='utf-8') as f:
+            f.write('\n'.join(lines) + '\n')
+
+    def open_hostile(self, path):
+        """Opens a recording by its address and goes to its last step; returns how many
+        elements the page then has and what its memory and recording's state say."""
+        self.browser.get(f'{self.url}?recording={path}')
+        self.wait_until(f'{path} opened', lambda: self.dataset('state') == 'recording', timeout_s=60)
+        self.browser.find_element('id', 'step-last').click()
+        self.wait_until(f'{path} at its last step',
+                        lambda: self.dataset('lessonStep') == self.dataset('lessonSteps'), timeout_s=60)
+        return self.browser.execute_script("""
+            return {elements: document.getElementsByTagName('*').length,
+                    memory: document.getElementById('memory').textContent,
+                    state: document.getElementById('recording-state').textContent,
+                    steps: +document.body.dataset.lessonSteps};""")
+
+    def test_a_recording_of_any_size_is_drawn_as_its_first_cells_and_a_summary(self):
+        for name, summary in [
+                ('holds-huge-index.txt', '… and 2999999985 more (40 bytes in all)'),
+                ('new-huge-array.txt', '… and 19999999984 more (80000000000 bytes in all)'),
+                ('new-honest-million.txt', '… and 999984 more (4000000 bytes in all)'),
+                ('variable-huge.txt', '… and 399999984 more (1600000000 bytes in all)')]:
+            with self.subTest(name):
+                seen = self.open_hostile(f'recordings/hostile/{name}')
+                self.assertIn(summary, seen['memory'])
+                self.assertLess(seen['elements'], 600)
+
+    def test_a_line_the_page_cannot_read_is_named_and_passed_over(self):
+        seen = self.open_hostile('recordings/hostile/bad-lines.txt')
+        for number, why in [(3, 'its size is not a whole number of its elements'),
+                            (5, 'not a line the page knows'), (6, 'its words are not those'),
+                            (7, 'its words are not those'), (8, 'its words are not those'),
+                            (9, 'its words are not those'), (10, 'too long')]:
+            self.assertRegex(seen['state'], rf'line {number} \("[^"]*": {why}')
+        self.assertEqual(seen['steps'], 2)  # begin and end: every other line passed over
+        # `new six` among item 2's lines: the rest of item 2 is read, its object made and deleted.
+        seen = self.open_hostile('recordings/hostile/new-six.txt')
+        self.assertIn('line 4 ("new six 0x5000"', seen['state'])
+        self.assertEqual(seen['steps'], 5)
+        # The last line cut short, as a full disk leaves it: named, and no call that never was.
+        seen = self.open_hostile('recordings/hostile/cut-last-line.txt')
+        self.assertIn('Line 8 ("cpoint 0x50") has no end of line', seen['state'])
+        self.assertEqual(seen['steps'], 3)
+        self.assertNotIn('cpoint 0x50', self.trace())
+
+    def test_a_long_recording_opens_and_steps_without_overflowing(self):
+        # 250 000 pixels in one demonstration, a demonstration of 90 000 lines whose blocks are
+        # made and given back at new addresses, and a session of 1500 demonstrations.
+        self.write_generated('pixels.txt', ['begin sluchai3', 'graphics 640 480'] + [
+            f'pixel {i % 640} {i // 640 % 480} 2' for i in range(250000)] + ['end sluchai3'])
+        lines = ['begin sluchai4', 'variable point4 cpoint*[10] 0x5000 40']
+        for k in range(10000):
+            a = hex(0x100000 + 16 * k)
+            lines += ['line demo.cpp 100', f'new 6 {a}', f'cpoint {a} cpoint 1 2 3',
+                      f'members {a} 1 2 3', f'holds point4[{k % 10}] {a}', f'cpoint {a} draw',
+                      'pixel 1 2 3', f'delete {a}']
+        self.write_generated('blocks.txt', lines + ['end sluchai4'])
+        with open(os.path.join(RECORDINGS, 'page-items-1-to-5.txt'), encoding='utf-8') as f:
+            session = f.read().splitlines()
+        self.write_generated('session.txt', session * 300)
+        for name, steps in [('pixels.txt', 250003), ('blocks.txt', 50002), ('session.txt', None)]:
+            with self.subTest(name):
+                seen = self.open_hostile(f'generated/{name}')
+                if steps:
+                    self.assertEqual(seen['steps'], steps)
+                self.assertLess(seen['elements'], 2500)
+                self.browser.find_element('id', 'step-back').click()
+                self.wait_until('a step back', lambda: int(self.dataset('lessonStep')) == seen['steps'] - 1)
+        self.assertIn('1500 demonstrations', seen['state'])
+
+    def test_a_recording_address_that_needs_escaping_opens_and_a_missing_one_starts_the_program(self):
+        self.open_recording('hostile/100%25.txt')
+        self.assertIn('The recording 100%.txt', self.browser.find_element('id', 'recording-state').text)
+        self.browser.get(f'{self.url}?recording=recordings/missing.txt')
+        self.wait_for_key_waits(1)
+        self.screen = self.browser.find_element('id', 'screen')
+        self.wait_until('the word', lambda: 'missing.txt could not be read' in
+                        self.browser.find_element('id', 'messages').text)
+        self.assertEqual(self.dataset('recording'), 'failed')
+        self.press('3', 2)  # the program runs
+        self.assertEqual(self.trace('bkcolor'), ['bkcolor 6'])
 
     def assert_item_4_at(self, made, last_line, step_line):
         """Item 4 after its loop: ten heap boxes at the addresses new gave, live, each pointed
@@ -665,6 +758,251 @@ class PageTest(unittest.TestCase):
         self.assertFalse(self.shown()['held'])
         self.assertEqual(self.trace('key'), ['key 53', 'key 120'])
 
+    # --- What memory holds, true at every step: what is not a value named, types and sizes.
+
+    def memory_at(self, recording, item, step):
+        self.open_recording(recording, f'&at={item}.{step}#item={item}&step={step}')
+        return self.browser.execute_script("""
+            const text = e => e ? e.textContent : null;
+            return {
+              cells: Object.fromEntries([...document.querySelectorAll('#memory .value')]
+                .map(c => [c.dataset.name, [c.dataset.value ?? null, c.dataset.kind ?? null, c.textContent]])),
+              boxes: Object.fromEntries([...document.querySelectorAll('#memory .object')]
+                .map(b => [b.dataset.address, [[...b.querySelectorAll('.member')].map(text).join(' ') || null,
+                                               b.dataset.mistake ?? null,
+                                               text(b.querySelector('.size')), b.classList.contains('deleted'),
+                                               [...b.querySelectorAll('.note.mistake')].map(text)]])),
+              automatic: text(document.querySelector('#memory .automatic')),
+              arrays: [...document.querySelectorAll('#memory .automatic .array')].map(a => a.dataset.address),
+              memory: text(document.getElementById('memory')),
+              state: text(document.getElementById('step-state')),
+              legend: [...document.querySelectorAll('#memory-legend li')].map(l => l.dataset.kind),
+              source: text(document.getElementById('source'))};""")
+
+    def step_of(self, recording, name, line, nth=0):
+        """The step (1 the first) of a demonstration's nth step line that starts with `line`."""
+        steps = demonstration(recording, name)['steps']
+        return [i for i, l in enumerate(steps) if l.startswith(line)][nth] + 1
+
+    def test_what_is_not_a_value_is_named_and_each_thing_has_its_type_and_size(self):
+        rec = 'page-unset-items-2-to-5.txt'
+        # Item 3 just after its constructors: ten objects whose members nothing has set, i too.
+        seen = self.memory_at(rec, 3, self.step_of(rec, 'sluchai3', 'graphics'))
+        self.assertEqual(seen['cells']['i'][1:], ['unset', 'not set'])
+        self.assertEqual({members for members, *_ in seen['boxes'].values()}, {'x, y, color not set'})
+        self.assertEqual(len(seen['boxes']), 10)
+        self.assertIn('cpoint point3[10]: 60 bytes', seen['automatic'])
+        self.assertIn('int16_t, 2 bytes', seen['automatic'])
+        self.assertEqual(seen['legend'], ['unset', 'null', 'dangling', 'garbage', 'deleted', 'mistake'])
+        # After setcolor alone, the colour is set and x and y are not; at getch(), i is 10.
+        seen = self.memory_at(rec, 3, self.step_of(rec, 'sluchai3', 'cpoint 0x501884 setcolor'))
+        self.assertEqual(seen['boxes']['0x501884'][0], 'x not set y not set color 5')
+        seen = self.memory_at(rec, 3, self.step_of(rec, 'sluchai3', 'key'))
+        self.assertEqual(seen['cells']['i'][0], '10')
+        # Item 4: point4, one automatic array block of ten pointers not set, then each made;
+        # its objects after cpoint(xx, yy), the colour not set; i 10 at getch().
+        seen = self.memory_at(rec, 4, self.step_of(rec, 'sluchai4', 'new'))
+        self.assertEqual(seen['arrays'], ['0x501884'])
+        self.assertIn('cpoint* point4[10]: 40 bytes', seen['automatic'])
+        self.assertEqual([seen['cells'][f'point4[{k}]'][1] for k in range(10)], ['unset'] * 10)
+        seen = self.memory_at(rec, 4, self.step_of(rec, 'sluchai4', 'cpoint 0x5018c0 cpoint'))
+        self.assertEqual(seen['boxes']['0x5018c0'][0], 'x 2 y 20 color not set')
+        self.assertEqual(seen['boxes']['0x5018c0'][2], '6 bytes')
+        seen = self.memory_at(rec, 4, self.step_of(rec, 'sluchai4', 'key'))
+        self.assertEqual(seen['cells']['i'][0], '10')
+        # Every pointer to a deleted block is dangling, never garbage: item 4 after its deletes,
+        # item 2 after delete point2 and at getch().
+        self.assertEqual({seen['cells'][f'point4[{k}]'][1] for k in range(10)}, {'dangling'})
+        for line in ['delete', 'key']:
+            seen = self.memory_at(rec, 2, self.step_of(rec, 'sluchai2', line))
+            self.assertEqual(seen['cells']['point2'][:2], ['0x501898', 'dangling'])
+            self.assertIn('its object was deleted', seen['cells']['point2'][2])
+        self.assertIn('cpoint*, 4 bytes', seen['automatic'])
+        # Item 5: the heap array's cells not set before its loop; each new object's members too.
+        seen = self.memory_at(rec, 5, self.step_of(rec, 'sluchai5', 'new 6'))
+        self.assertEqual(seen['cells']['point5'][0], '0x501a00')
+        self.assertEqual({seen['cells'][f'point5[{k}]'][1] for k in range(10)}, {'unset'})
+        self.assertIn('cpoint**, 4 bytes', seen['automatic'])
+        self.assertIn('new[] 40 bytes at 0x501a00', seen['memory'])
+        # Null and garbage: point5 holding 0 before new[] and the leftovers in the array after it.
+        old = 'page-items-1-to-5.txt'
+        seen = self.memory_at(old, 5, self.step_of(old, 'sluchai5', 'new[]'))
+        self.assertEqual(seen['cells']['point5'][:2], ['0x0', 'null'])
+        seen = self.memory_at(old, 5, self.step_of(old, 'sluchai5', 'new 6'))
+        self.assertEqual(seen['cells']['point5[0]'][:2], ['0x6e00d2', 'garbage'])
+        self.assertEqual(seen['cells']['point5[3]'][:2], ['0x0', 'null'])
+
+    def test_the_getters_order_is_said_at_their_step(self):
+        for recording, first, second in [('page-items-1-to-5.txt', 'getx', 'gety'),
+                                          ('native-items-1-to-5.txt', 'gety', 'getx')]:
+            with self.subTest(recording):
+                steps = demonstration(recording, 'sluchai1')['steps']
+                step = next(i for i, l in enumerate(steps) if re.search(r' get[xy] =', l)) + 1
+                self.assertRegex(steps[step - 1], f' {first} =')
+                seen = self.memory_at(recording, 1, step)
+                self.assertIn(f'here {first}() runs before {second}()', seen['state'])
+
+    def test_a_teachers_mistakes_are_named_on_their_boxes_and_steps(self):
+        rec = 'mistakes.txt'
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'delete', nth=1))
+        self.assertIn('deleted twice', seen['state'])
+        self.assertEqual(seen['boxes']['0x501898'][1:2], ['double-delete'])
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'cpoint 0x501898 draw'))
+        self.assertIn('used after it was deleted (draw)', seen['boxes']['0x501898'][4])
+        # A wrong delete gives nothing back: the array stays, and leaks when the lesson ends.
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'delete 0x5018c0'))
+        self.assertIn('deleted with the wrong delete', seen['state'])
+        self.assertEqual(seen['cells']['q'][1], 'live')
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'delete 0x501904'))
+        self.assertIn('it did not come from new', seen['state'])
+        self.assertEqual(seen['cells']['q'][1], 'garbage')
+        seen = self.memory_at(rec, 1, self.step_of(rec, 'sluchai1', 'end'))
+        self.assertEqual(seen['boxes']['0x501900'][4], ['leaked: nothing points here'])
+        self.assertIn('leaked: nothing points here', seen['memory'])  # the array too
+        self.assertEqual(seen['state'].count('leaked'), 2)
+        # The source named by the lines is the lesson's own file.
+        self.assertIn('mistakes.cpp', seen['source'])
+        # A build that does not watch the lesson says so, and why, in place of memory.
+        seen = self.memory_at('unwatched.txt', 1, 3)
+        self.assertIn('This build does not watch the lesson (the program was built with -flto',
+                      seen['memory'])
+
+    def test_the_first_step_shows_the_menu_and_a_link_past_the_key_opens_its_step(self):
+        self.open()
+        menu = self.browser.execute_script(READ_CANVAS)
+        self.press('1', 2)
+        self.go_to('#item=1&step=1', 1, 1)
+        self.assertEqual(self.browser.execute_script(READ_CANVAS), menu)
+        self.press('x', 3)
+        last = self.dataset('lessonSteps')
+        # The last steps come after the demonstration's key: the link ends it with a key.
+        for fragment in [f'#item=1&step={last}', '#item=1&step=1000001']:
+            with self.subTest(fragment):
+                self.browser.get(self.url + '?again=' + fragment[-3:] + fragment)
+                self.wait_until(fragment, lambda: self.dataset('lessonStep') == last, timeout_s=20)
+                self.assertEqual(self.dataset('lessonSteps'), last)
+                self.assertEqual(self.shown()['trace'], 'end sluchai1')
+
+    # --- Beyond watching: the five compared, predict then step, every step in words, a handout.
+
+    def test_the_five_compared_from_real_runs_fit_a_projector(self):
+        self.emulate((1024, 768), 1, False)
+        self.open()
+        self.browser.find_element('id', 'compare-button').click()
+        # The page runs the five itself, each to its picture and back.
+        self.wait_until('the five run', lambda: self.dataset('compared') == '1 2 3 4 5', timeout_s=30)
+        self.wait_for_key_waits(11)
+        row = lambda name: [c.text for c in self.browser.find_elements(
+            'css selector', f'#compare-table tr[data-row="{name}"] td')]
+        self.assertEqual(row('declaration'), ['cpoint point1', 'cpoint* point2', 'cpoint point3[10]',
+                                              'cpoint* point4[10]', 'cpoint** point5'])
+        self.assertEqual(row('size'), ['6 bytes', '4 bytes', '60 bytes', '40 bytes', '4 bytes'])
+        self.assertEqual(row('heapBytes'), ['0 bytes', '6 bytes', '0 bytes', '60 bytes', '100 bytes'])
+        self.assertEqual(row('newDelete')[4], '11 new, 0 delete')
+        self.browser.find_element('css selector', '#compare-moments button[data-moment="end"]').click()
+        self.assertEqual(row('newDelete')[4], '11 new, 11 delete')
+        self.assertTrue(self.in_view('#compare'))
+        self.screenshot('page-compare-1024x768.png')
+
+    def screenshot(self, name):
+        if SCREENSHOTS:
+            self.browser.save_screenshot(os.path.join(SCREENSHOTS, name))
+
+    def predict_at(self, recording, fragment):
+        self.open_recording(recording, f'&p={time.monotonic_ns()}{fragment}&predict=1')
+        self.assertTrue(self.browser.find_element('id', 'predict').is_selected())
+        self.browser.find_element('id', 'step-forward').click()
+        self.wait_until('a question', lambda: self.dataset('question') is not None)
+        choices = [b.text for b in self.browser.find_elements('css selector', '#question-choices button')]
+        return self.browser.find_element('id', 'question-text').text, choices
+
+    def test_predict_mode_asks_from_the_recording_and_scores_the_answer(self):
+        rec = 'page-items-1-to-5.txt'
+        steps = demonstration(rec, 'sluchai2')['steps']
+        delete = next(i for i, l in enumerate(steps) if l.startswith('delete')) + 1
+        address = steps[delete - 1].split()[1]
+        for pick, said in [(0, 'Right.'), (2, 'Not quite: the answer is the same address')]:
+            with self.subTest(pick=pick):
+                text, choices = self.predict_at(rec, f'#item=2&step={delete}')
+                self.assertEqual(text, 'After delete point2, what does point2 hold?')
+                self.assertEqual(choices[0], f'the same address, {address}')
+                self.assertEqual(self.dataset('lessonStep'), str(delete))  # not yet shown
+                self.browser.find_elements('css selector', '#question-choices button')[pick].click()
+                self.wait_until('the answer', lambda: self.dataset('lessonStep') == str(delete + 1))
+                result = self.browser.find_element('id', 'question-result').text
+                self.assertTrue(result.startswith(said), result)
+                self.assertIn(f'{1 if pick == 0 else 0} of 1 right', result)
+        self.screenshot('page-predict-answered.png')
+        # Another lesson's recording: its own pointer and address, and its swap.
+        text, choices = self.predict_at('other-lesson.txt', '#step=9')
+        self.assertEqual(text, 'After delete[] row, what does row hold?')
+        self.assertEqual(choices[0], 'the same address, 0x5018a0')
+        text, choices = self.predict_at('other-lesson.txt', '#step=6')
+        self.assertEqual((text, choices), ("What are row[2]'s x and y after swapxy()?", ['x 9, y 7', 'x 7, y 9']))
+        # Where the next pixel appears: a click on the PC's screen at it.
+        steps = demonstration(rec, 'sluchai3')['steps']
+        pixel = next(i for i, l in enumerate(steps) if l.startswith('pixel'))
+        text, _ = self.predict_at(rec, f'#item=3&step={pixel}')
+        self.assertIn('Click on the PC', text)
+        self.screenshot('page-predict-question.png')
+        x, y = (int(v) for v in steps[pixel].split()[1:3])
+        box = self.screen.rect
+        scale = box['width'] / CANVAS_SIZE[0]
+        ActionChains(self.browser).move_to_element_with_offset(
+            self.screen, (40 + x + 0.5) * scale - box['width'] / 2, (y + 0.5) * scale - box['height'] / 2).click().perform()
+        self.wait_until('the answer', lambda: self.dataset('answered') == 'right')
+
+    def test_every_step_is_said_in_words_in_english_and_russian(self):
+        sentences = """
+            const slider = document.getElementById('step-slider');
+            const said = [];
+            for (let n = 1; n <= +slider.max; ++n) {
+              slider.value = n;
+              slider.dispatchEvent(new Event('input'));
+              said.push([document.querySelector('#trace li.now')?.dataset.line ?? null,
+                         document.getElementById('step-words').textContent]);
+            }
+            return said;"""
+        for language in ['en', 'ru']:
+            for item in range(1, 6):
+                with self.subTest(language=language, item=item):
+                    self.open_recording('page-items-1-to-5.txt', f'&lang={language}{item}#item={item}&step=1')
+                    if self.browser.execute_script('return document.documentElement.lang') != language:
+                        self.browser.find_element('id', 'language').click()
+                        self.wait_until(language, lambda: self.browser.execute_script(
+                            'return document.documentElement.lang') == language)
+                    said = self.browser.execute_script(sentences)
+                    self.assertEqual(len(said), len(demonstration('page-items-1-to-5.txt', f'sluchai{item}')['steps']))
+                    self.assertTrue(all(text for _, text in said), [line for line, text in said if not text])
+                    for line, text in said:
+                        if line and line.startswith('new '):
+                            _, size, address = line.split()
+                            self.assertIn(f'{size} ', text)
+                            self.assertIn(address, text)
+                            if language == 'en':
+                                self.assertIn(f'new takes {size} bytes on the heap at {address}', text)
+        self.browser.find_element('id', 'language').click()
+
+    def test_the_handout_prints_the_source_and_three_memory_pictures(self):
+        self.open_recording('page-items-1-to-5.txt', '#item=5&step=20')
+        self.browser.execute_script('window.print = () => {};'
+                                    "document.getElementById('handout-button').click();")
+        pdf = self.browser.execute_cdp_cmd('Page.printToPDF', {'printBackground': False})
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'handout.pdf')
+            with open(path, 'wb') as f:
+                f.write(base64.b64decode(pdf['data']))
+            text = subprocess.run(['pdftotext', '-layout', path, '-'], capture_output=True, text=True,
+                                  check=True).stdout
+        self.assertIn('sluchai5(), item 5: where each point lives', text)
+        self.assertIn('point5 = new (std::nothrow) cpoint*[10];', text)
+        for moment in ['After its objects are made', 'After the picture', 'After the deletes']:
+            self.assertIn(moment, text)
+        self.assertEqual(text.count('The heap'), 3)
+        self.assertIn('Questions', text)
+        self.assertIn('How many blocks will the heap have given out after this step?', text)
+        self.assertNotIn('What the program did', text)  # the page's other parts are not printed
+
     def test_play_steps_at_its_speed_and_the_last_step_is_the_programs_screen(self):
         self.open()
         self.press('3', 2)
@@ -703,7 +1041,10 @@ class PageTest(unittest.TestCase):
                 seen = self.browser.execute_script(LAYOUT)
                 self.assertEqual(seen['scale'], scale)
                 self.assertEqual(seen['device'], [720 * scale, 480 * scale])
-                self.assertEqual([round(v * seen['ratio']) for v in seen['own']], seen['device'])
+                if self.dataset('fit') == 'whole':
+                    self.assertEqual([round(v * seen['ratio']) for v in seen['own']], seen['device'])
+                elif touch:  # a phone: as large as fits, at least its width less the margins
+                    self.assertGreaterEqual(seen['own'][0], size[0] - 20)
                 self.assertLessEqual(seen['pageWidth'], seen['viewWidth'], 'the page scrolls sideways')
                 s = seen['shown']
                 for what, left, top, right, bottom in seen['others']:
@@ -711,17 +1052,146 @@ class PageTest(unittest.TestCase):
                     self.assertTrue(apart, f'{what!r} lies over the screen')
                 self.assertEqual(seen['keysShown'], touch, 'keys on the screen where it is touched')
 
+    # --- The classroom: the file handed out, the projector, the points, the arrows.
+
+    def each_demonstration_seen(self):
+        """Items 1 to 5 run by their keys; at each one's key wait: its steps, its object boxes
+        and arrows, and the source line marked."""
+        seen = []
+        for waits, key in enumerate('12345', start=2):
+            self.press(key, 2 * waits - 2)
+            shown = self.shown()
+            seen.append((key, self.dataset('lessonSteps'), len(shown['automatic']), len(shown['heap']),
+                         len(shown['arrows']), shown['sourceLine'], shown['source']))
+            self.press('x', 2 * waits - 1)
+        return seen
+
+    def test_the_page_in_one_file_is_index_html_in_every_respect(self):
+        self.open()
+        self.assertIn('as a demonstration runs', self.browser.find_element('id', 'memory').text)
+        served = self.each_demonstration_seen()
+        self.assertTrue(all(boxes or heap for _, _, boxes, heap, *_ in served), served)
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(os.path.join(PAGE_FOLDER, 'cpoint-demo.html'), folder)
+            self.open(url='file://' + os.path.join(folder, 'cpoint-demo.html'))
+            self.assertEqual(self.each_demonstration_seen(), served)
+
+    def in_view(self, selector):
+        return self.browser.execute_script("""
+            const r = document.querySelector(arguments[0]).getBoundingClientRect();
+            return r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&
+                   r.bottom <= innerHeight;""", selector)
+
+    def test_a_projector_shows_screen_steps_memory_and_source_without_scrolling(self):
+        for size in [(1024, 768), (1280, 720), (1366, 768)]:
+            with self.subTest(size=size):
+                self.emulate(size, 1, False)
+                self.open_recording('page-items-1-to-5.txt', f'&width={size[0]}#item=5&step=110')
+                self.assertEqual(self.dataset('layout'), 'presentation')
+                for clicks in range(11):
+                    for part in ['#screen', '#stepper', '#memory', '#source-lines li.now']:
+                        self.assertTrue(self.in_view(part), f'{part} after {clicks} clicks')
+                    self.assertEqual(self.browser.execute_script('return scrollY'), 0)
+                    if clicks < 10:
+                        self.browser.find_element('id', 'step-forward').click()
+                self.assertEqual(self.dataset('lessonStep'), '120')
+                self.assertGreaterEqual(self.browser.execute_script(
+                    "return parseFloat(getComputedStyle(document.querySelector('#memory .value')).fontSize)"), 13)
+
+    def test_no_arrow_crosses_the_text_of_a_box(self):
+        crossing = """
+            const texts = [];
+            const walker = document.createTreeWalker(document.getElementById('memory'), NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              if (!node.textContent.trim() || node.parentElement.closest('.visually-hidden')) continue;
+              const range = document.createRange();
+              range.selectNodeContents(node);
+              for (const r of range.getClientRects()) texts.push([node.textContent, r]);
+            }
+            const found = [];
+            for (const path of document.querySelectorAll('#memory svg path[data-from]')) {
+              const matrix = path.getScreenCTM();
+              const length = path.getTotalLength();
+              for (let at = 0; at <= length; at += 2) {
+                const p = path.getPointAtLength(at);
+                const x = matrix.a * p.x + matrix.e, y = matrix.d * p.y + matrix.f;
+                for (const [text, r] of texts)
+                  if (x > r.left && x < r.right && y > r.top && y < r.bottom)
+                    found.push([path.dataset.from, text]);
+              }
+            }
+            return [document.querySelectorAll('#memory svg path[data-from]').length, found.slice(0, 5)];"""
+        for width, ratio, touch in [(320, 2, True), (390, 3, True), (1024, 1, False), (1280, 1, False),
+                                    (1920, 1, False)]:
+            for item, step in [(4, 'before its deletes'), (5, 110)]:
+                with self.subTest(width=width, item=item):
+                    self.emulate((width, 900), ratio, touch)
+                    if step != 110:
+                        steps = demonstration('page-items-1-to-5.txt', f'sluchai{item}')['steps']
+                        step = next(i for i, line in enumerate(steps) if line.startswith('delete'))
+                    self.open_recording('page-items-1-to-5.txt', f'&width={width}#item={item}&step={step}')
+                    arrows, found = self.browser.execute_script(crossing)
+                    self.assertGreaterEqual(arrows, 10)
+                    self.assertEqual(found, [])
+
+    def test_each_point_is_marked_over_its_pixel_and_named_by_its_object(self):
+        step = demonstration('page-items-1-to-5.txt', 'sluchai3')['steps'].index('key 32')
+        self.open_recording('page-items-1-to-5.txt', f'#item=3&step={step}')  # the last pixel
+        canvas = self.canvas()
+        marks = self.browser.execute_script("""
+            return [...document.querySelectorAll('#screen-marks g')].map(g => {
+              const c = g.querySelector('circle');
+              return [+g.dataset.x, +g.dataset.y, +c.getAttribute('cx'), +c.getAttribute('cy'),
+                      g.dataset.owner, g.querySelector('text')?.textContent || null];
+            });""")
+        self.assertEqual([(x, y) for x, y, *_ in marks], [(x, y) for x, y, _ in ITEM_3_PIXELS])
+        left = (CANVAS_SIZE[0] - 640) // 2
+        for x, y, cx, cy, _, _ in marks:  # over the exact pixel, which keeps its colour
+            self.assertEqual((cx, cy), (left + x + 0.5, y + 0.5))
+        self.assert_picture(canvas, 640, 480, ITEM_3_PIXELS)
+        self.assertEqual(marks[-1][5], 'point3[9]')
+        # A box selected lights its object's three points.
+        owner = marks[12][4]
+        self.browser.find_element('css selector', f'#memory .object[data-address="{owner}"]').click()
+        lit = self.browser.execute_script(
+            "return [...document.querySelectorAll('#screen-marks g.lit')].map(g => [+g.dataset.x, +g.dataset.y])")
+        self.assertEqual(lit, [[x, y] for x, y, _ in ITEM_3_PIXELS[12:15]])
+
+    def test_zoom_keys_stay_the_browsers_and_each_step_is_announced(self):
+        self.open()
+        prevented = self.browser.execute_script("""
+            return ['Minus', 'Equal', 'Digit0'].map(code => {
+              const event = new KeyboardEvent('keydown', {code, key: code, ctrlKey: true,
+                                                          bubbles: true, cancelable: true});
+              document.getElementById('screen').dispatchEvent(event);
+              return event.defaultPrevented;
+            });""")
+        self.assertEqual(prevented, [False, False, False])
+        self.press('1', 2)
+        said = self.browser.find_element('id', 'step-said')
+        self.assertEqual(said.get_attribute('aria-live'), 'polite')
+        self.browser.find_element('id', 'step-back').click()
+        self.wait_until('the step said', lambda: said.get_attribute('textContent').startswith('step '))
+        self.assertRegex(said.get_attribute('textContent'), r'^step \d+ of \d+: (point1\.|putpixel)')
+
     def test_the_keys_on_a_phones_screen_run_item_3_exactly(self):
         self.emulate((390, 844), 3, True)
         self.open()
         self.tap('#keys button[data-key="3"]')
         self.wait_for_key_waits(2)
-        self.assert_picture(self.screenshot_of_screen(), 640, 480, ITEM_3_PIXELS)
+        self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
         self.tap('#keys button[data-key="any"]')
         self.wait_for_key_waits(3)
         self.tap('#forms tr[data-item="1"]')
         self.wait_for_key_waits(4)
         self.assertEqual(self.trace('key'), ['key 51', 'key 32', 'key 49'])
+        # After 6 the keys say the program has ended, and Start again is beside them.
+        self.tap('#keys button[data-key="any"]')
+        self.wait_for_key_waits(5)
+        self.tap('#keys button[data-key="6"]')
+        self.wait_for_status()
+        self.assertTrue(all(not b.is_enabled() for b in self.browser.find_elements('css selector', '#keys button')))
+        self.assertTrue(self.browser.find_element('id', 'again').is_displayed())
 
     def test_the_keyboard_goes_back_to_the_pc_and_out_by_esc_held(self):
         self.open()
@@ -786,11 +1256,21 @@ class PageTest(unittest.TestCase):
         self.wait_until('the page again', lambda: self.browser.execute_script(
             'return document.fullscreenElement') is None)
 
+    def assert_no_shared_globals(self):
+        """The page's modules keep their names to themselves: the page's one handle for its
+        tests is all that the window gains."""
+        names = ['run', 'reader', 'words', 'kWords', 'PcRun', 'TraceReader', 'LessonView',
+                 'TeacherView', 'kDefaultPalette', 'kLessonSources', 'createCpointDemo', 'Module']
+        self.assertEqual(self.browser.execute_script(
+            'return arguments[0].filter(n => n in window)', names), [])
+        self.assertTrue(self.browser.execute_script('return "cpointPage" in window'))
+
     def test_the_page_in_one_file_runs_from_disk_and_index_says_what_to_do(self):
         with tempfile.TemporaryDirectory() as folder:
             # Alone in a folder: nothing beside it to fetch.
             shutil.copy(os.path.join(PAGE_FOLDER, 'cpoint-demo.html'), folder)
             self.open(url='file://' + os.path.join(folder, 'cpoint-demo.html'))
+            self.assert_no_shared_globals()
             self.screen = self.browser.find_element('id', 'screen')
             self.press('3', 2)
             self.assert_picture(self.canvas(), 640, 480, ITEM_3_PIXELS)
@@ -809,7 +1289,7 @@ class PageTest(unittest.TestCase):
         self.assertIn('cpoint-demo.html', line.text)
 
     def test_the_server_sends_gzip_and_the_page_asks_for_its_program_early(self):
-        for name, kind in [('cpoint-demo.wasm', 'application/wasm'), ('cpoint-demo.js', 'text/javascript'),
+        for name, kind in [('cpoint-demo.wasm', 'application/wasm'), ('page.js', 'text/javascript'),
                            ('', 'text/html; charset=utf-8')]:
             with self.subTest(name or 'index'):
                 request = urllib.request.Request(self.url + name, headers={'Accept-Encoding': 'gzip'})
@@ -822,6 +1302,7 @@ class PageTest(unittest.TestCase):
         with urllib.request.urlopen(self.url + 'cpoint-demo.wasm') as answer:
             self.assertIsNone(answer.headers['Content-Encoding'])  # to a client that takes no gzip
         self.open()
+        self.assert_no_shared_globals()
         loads = self.browser.execute_script(
             "return performance.getEntriesByType('resource').map(e => [e.name.split('/').pop(),"
             " e.initiatorType, e.encodedBodySize, e.decodedBodySize]);")
@@ -853,7 +1334,8 @@ class PageTest(unittest.TestCase):
             axe = f.read()
         # The page with a picture, and a recording at a step with boxes, arrows and the source.
         for (size, ratio, touch), recording in [(DESKTOP, False), (((390, 844), 3, True), False),
-                                                (DESKTOP, True)]:
+                                                (DESKTOP, True), (((1024, 768), 1, False), True),
+                                                (((390, 844), 3, True), True)]:
             with self.subTest(size=size, recording=recording):
                 self.emulate(size, ratio, touch)
                 if recording:
@@ -886,6 +1368,18 @@ class PageTest(unittest.TestCase):
             'return arguments[0].scrollTop', trace) > 0)
 
     def test_the_page_speaks_the_browsers_language_and_switches(self):
+        # The words held back where the browser is in Russian, and put in at once.
+        self.browser.execute_cdp_cmd('Network.setUserAgentOverride', {
+            'userAgent': self.user_agent(), 'acceptLanguage': 'ru-RU,ru'})
+        watcher = self.browser.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
+            new MutationObserver(() => {
+              if (document.body && !window.firstWords && getComputedStyle(document.body).visibility === 'visible')
+                window.firstWords = document.querySelector('h1')?.textContent;
+            }).observe(document, {subtree: true, childList: true, attributes: true});'''})
+        self.open()
+        self.browser.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', watcher)
+        self.assertEqual(self.browser.execute_script('return window.firstWords'),
+                         'cpoint: пиксель с координатами и цветом')
         cases = [('ru-RU,ru', 'ru', 'Пять способов хранить точки', 'Лабораторная работа'),
                  ('de-DE,de', 'en', 'Five ways to hold points', 'laboratory work')]
         for accepted, language, title, gloss in cases:
@@ -898,6 +1392,14 @@ class PageTest(unittest.TestCase):
                     'return document.documentElement.lang') == language)
                 self.assertEqual(self.browser.find_element('id', 'forms-title').text, title)
                 self.assertIn(gloss, self.browser.find_element('id', 'gloss').text)
+                self.assertEqual(self.browser.title, self.browser.find_element('tag name', 'h1').text)
+                # Every word of the page is a text of the table, none missing.
+                self.assertEqual(self.browser.execute_script(
+                    "return [...document.querySelectorAll('[data-words]')].map(e => e.textContent)"
+                    ".filter(t => !t.trim() || t.includes('=>') || t === 'undefined')"), [])
+                # Until the Russian words are in, no words are shown: none in English.
+                self.assertEqual(self.browser.execute_script(
+                    "return document.documentElement.classList.contains('words-pending')"), False)
         # In Russian now, the button goes back to English, the teacher's lines with it.
         self.press('3', 2)
         self.browser.find_element('id', 'language').click()
