@@ -28,6 +28,7 @@ std::vector<std::uint8_t> palette_png(int width, int height, int bits, std::span
   png.reserve(png.size() + 4 * 12 + 13 + 3 * palette.size() + zlib_rows.size());
 
   std::vector<std::uint8_t> header;
+  header.reserve(13);
   put32(header, static_cast<std::uint32_t>(width));
   put32(header, static_cast<std::uint32_t>(height));
   // Palette colour, deflate, the filter bytes of PNG's one method, no interlace.
@@ -35,6 +36,7 @@ std::vector<std::uint8_t> palette_png(int width, int height, int bits, std::span
   put_chunk(png, "IHDR", header);
 
   std::vector<std::uint8_t> colors;
+  colors.reserve(3 * palette.size());
   for (const Rgb& c : palette) colors.insert(colors.end(), {c.r, c.g, c.b});
   put_chunk(png, "PLTE", colors);
 

@@ -20,7 +20,7 @@ struct CompactPalette {
 // The colours of the picture, and which of its rows show more than the background: the others
 // are all background, and are coded as a run without being looked at again.
 CompactPalette compact_palette(const PixelView& picture, const Palette& colors,
-                               std::vector<bool>& drawn_rows) {
+                               std::vector<std::uint8_t>& drawn_rows) {
   std::array<bool, 16> used{};
   for (int y = 0; y < picture.height; ++y) {
     const std::uint8_t* row = picture.row(y);
@@ -48,17 +48,32 @@ CompactPalette compact_palette(const PixelView& picture, const Palette& colors,
 
 int bits_for(int count) { return count <= 2 ? 1 : count <= 4 ? 2 : 4; }
 
-// A row's pixels at `bits` each, the leftmost in the high bits; the background is entry 0, so
-// only the other pixels set bits.
-void pack_row(const std::uint8_t* row, int width, const CompactPalette& palette, int bits,
-              std::vector<std::uint8_t>& packed) {
+// A row's pixels at `bits` each, the leftmost in the high bits, as runs: the background is
+// entry 0, so only the bytes of the other pixels are not zero.
+void add_row(const std::uint8_t* row, int width, const CompactPalette& palette, int bits,
+             std::size_t row_bytes, RunDeflater& rows) {
   const int per_byte = 8 / bits;
-  std::fill(packed.begin(), packed.end(), 0);
+  std::size_t given = 0;  // bytes of the row given to the deflater
+  bool started = false;   // a byte is being packed, the one at `given`
+  std::uint8_t byte = 0;
   for (int x = skip_background(row, 0, width); x < width; x = skip_background(row, x + 1, width)) {
-    const int shift = 8 - bits * (x % per_byte + 1);
-    packed[static_cast<std::size_t>(x / per_byte)] |=
-        static_cast<std::uint8_t>(palette.entry_of[row[x] & 0x0F] << shift);
+    const auto at = static_cast<std::size_t>(x / per_byte);
+    if (!started || at != given) {
+      if (started) rows.add(byte, 1);
+      given += started ? 1 : 0;
+      rows.add(0, at - given);
+      given = at;
+      started = true;
+      byte = 0;
+    }
+    byte |= static_cast<std::uint8_t>(palette.entry_of[row[x] & 0x0F]
+                                      << (8 - bits * (x % per_byte + 1)));
   }
+  if (started) {
+    rows.add(byte, 1);
+    ++given;
+  }
+  rows.add(0, row_bytes - given);
 }
 
 }  // namespace
@@ -66,21 +81,20 @@ void pack_row(const std::uint8_t* row, int width, const CompactPalette& palette,
 std::vector<std::uint8_t> encode_compressed_png(const PixelView& picture, const Palette& colors) {
   if (picture.width <= 0 || picture.height <= 0) return {};
   try {
-    std::vector<bool> drawn_rows(static_cast<std::size_t>(picture.height));
+    std::vector<std::uint8_t> drawn_rows(static_cast<std::size_t>(picture.height));
     const CompactPalette palette = compact_palette(picture, colors, drawn_rows);
     const int bits = bits_for(palette.count);
-    std::vector<std::uint8_t> packed((static_cast<std::size_t>(picture.width) * bits + 7) / 8);
+    const std::size_t row_bytes = (static_cast<std::size_t>(picture.width) * bits + 7) / 8;
     // Each row unfiltered: a palette picture compresses best so, its rows repeating byte for
     // byte, and mostly background.
     RunDeflater rows;
     for (int y = 0; y < picture.height; ++y) {
       rows.add(0, 1);  // the row's filter: none
-      if (!drawn_rows[static_cast<std::size_t>(y)]) {
-        rows.add(0, packed.size());
+      if (drawn_rows[static_cast<std::size_t>(y)] == 0) {
+        rows.add(0, row_bytes);
         continue;
       }
-      pack_row(picture.row(y), picture.width, palette, bits, packed);
-      rows.add(packed);
+      add_row(picture.row(y), picture.width, palette, bits, row_bytes, rows);
     }
     return palette_png(picture.width, picture.height, bits,
                        std::span(palette.colors).first(static_cast<std::size_t>(palette.count)),

@@ -76,15 +76,18 @@ class BitWriter {
 
 // The lengths of a Huffman code for symbols that occur so often, none longer than `longest`;
 // none for a symbol that never occurs. A reader takes only a whole code, so a lone symbol gets a
-// partner.
-std::vector<std::uint8_t> code_lengths(std::span<const std::uint32_t> counts, int longest) {
-  std::vector<std::uint8_t> lengths(counts.size(), 0);
-  std::vector<std::uint32_t> weights(counts.begin(), counts.end());
-  std::vector<int> leaves;
-  for (std::size_t s = 0; s < counts.size(); ++s)
-    if (counts[s] > 0) leaves.push_back(static_cast<int>(s));
-  if (leaves.size() < 2) {
-    const int lone = leaves.empty() ? 0 : leaves.front();
+// partner. On arrays of the alphabet's size: the encoder takes nothing from the heap but its
+// symbols and its output.
+template <std::size_t N>
+std::array<std::uint8_t, N> code_lengths(const std::array<std::uint32_t, N>& counts, int longest) {
+  std::array<std::uint8_t, N> lengths{};
+  std::array<std::uint32_t, N> weights = counts;
+  std::array<int, N> leaves{};
+  std::size_t leaf_count = 0;
+  for (std::size_t s = 0; s < N; ++s)
+    if (counts[s] > 0) leaves[leaf_count++] = static_cast<int>(s);
+  if (leaf_count < 2) {
+    const int lone = leaf_count == 0 ? 0 : leaves[0];
     lengths[static_cast<std::size_t>(lone)] = 1;
     lengths[lone == 0 ? 1 : 0] = 1;
     return lengths;
@@ -93,11 +96,13 @@ std::vector<std::uint8_t> code_lengths(std::span<const std::uint32_t> counts, in
     std::uint64_t weight = 0;
     std::size_t parent = 0;
   };
-  const std::size_t leaf_count = leaves.size();
-  std::vector<Node> nodes(2 * leaf_count - 1);
-  std::vector<int> depth(nodes.size());
+  std::array<Node, 2 * N - 1> nodes{};
+  std::array<int, 2 * N - 1> depth{};
+  const std::size_t node_count = 2 * leaf_count - 1;
+  const auto first_leaf = leaves.begin();
+  const auto last_leaf = leaves.begin() + static_cast<std::ptrdiff_t>(leaf_count);
   for (;;) {
-    std::stable_sort(leaves.begin(), leaves.end(), [&weights](int a, int b) {
+    std::stable_sort(first_leaf, last_leaf, [&weights](int a, int b) {
       return weights[static_cast<std::size_t>(a)] < weights[static_cast<std::size_t>(b)];
     });
     for (std::size_t k = 0; k < leaf_count; ++k)
@@ -112,24 +117,25 @@ std::vector<std::uint8_t> code_lengths(std::span<const std::uint32_t> counts, in
         return next_leaf++;
       return next_node++;
     };
-    for (; made < nodes.size(); ++made) {
+    for (; made < node_count; ++made) {
       const std::size_t a = lightest();
       const std::size_t b = lightest();
       nodes[made].weight = nodes[a].weight + nodes[b].weight;
       nodes[a].parent = nodes[b].parent = made;
     }
     // A node's parent was made after it: from the root down, each node one deeper than it.
-    depth.back() = 0;
-    for (std::size_t k = nodes.size() - 1; k-- > 0;) depth[k] = depth[nodes[k].parent] + 1;
-    if (*std::max_element(depth.begin(), depth.begin() + static_cast<std::ptrdiff_t>(leaf_count)) <=
-        longest) {
+    depth[node_count - 1] = 0;
+    for (std::size_t k = node_count - 1; k-- > 0;) depth[k] = depth[nodes[k].parent] + 1;
+    const auto deepest =
+        std::max_element(depth.begin(), depth.begin() + static_cast<std::ptrdiff_t>(leaf_count));
+    if (*deepest <= longest) {
       for (std::size_t k = 0; k < leaf_count; ++k)
         lengths[static_cast<std::size_t>(leaves[k])] = static_cast<std::uint8_t>(depth[k]);
       return lengths;
     }
     // Too long a code: the counts made flatter, never zero, until the tree is shallow enough.
-    for (int s : leaves) {
-      std::uint32_t& w = weights[static_cast<std::size_t>(s)];
+    for (auto leaf = first_leaf; leaf != last_leaf; ++leaf) {
+      std::uint32_t& w = weights[static_cast<std::size_t>(*leaf)];
       w = w / 2 + 1;
     }
   }
@@ -137,7 +143,8 @@ std::vector<std::uint8_t> code_lengths(std::span<const std::uint32_t> counts, in
 
 // Deflate's codes for these lengths: canonical, each with its bits reversed, since a code goes
 // out highest bit first into a stream packed lowest bit first.
-std::vector<std::uint16_t> canonical_codes(std::span<const std::uint8_t> lengths) {
+template <std::size_t N>
+std::array<std::uint16_t, N> canonical_codes(const std::array<std::uint8_t, N>& lengths) {
   std::array<std::uint32_t, kLongestCode + 1> count{};
   for (std::uint8_t length : lengths) ++count[length];
   count[0] = 0;
@@ -147,8 +154,8 @@ std::vector<std::uint16_t> canonical_codes(std::span<const std::uint8_t> lengths
     code = (code + count[static_cast<std::size_t>(bits - 1)]) << 1;
     next[static_cast<std::size_t>(bits)] = code;
   }
-  std::vector<std::uint16_t> codes(lengths.size(), 0);
-  for (std::size_t s = 0; s < lengths.size(); ++s) {
+  std::array<std::uint16_t, N> codes{};
+  for (std::size_t s = 0; s < N; ++s) {
     const int length = lengths[s];
     if (length == 0) continue;
     std::uint32_t c = next[static_cast<std::size_t>(length)]++;
@@ -171,6 +178,7 @@ constexpr std::array<int, 19> kLengthSymbolExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 
 // 17 (3 to 10) and 18 (11 to 138).
 std::vector<LengthSymbol> run_coded(std::span<const std::uint8_t> lengths) {
   std::vector<LengthSymbol> out;
+  out.reserve(lengths.size());
   for (std::size_t i = 0; i < lengths.size();) {
     const std::uint8_t length = lengths[i];
     std::size_t run = 1;
@@ -194,20 +202,30 @@ std::vector<LengthSymbol> run_coded(std::span<const std::uint8_t> lengths) {
   return out;
 }
 
-// The codes of a block: of bytes, lengths and the end, and of the one distance.
+// The codes of a block: of bytes, lengths and the end (the fixed code has two more it never
+// uses), and of the one distance.
+constexpr std::size_t kFixedLiteralAlphabet = 288;
 struct BlockCodes {
-  std::vector<std::uint8_t> literal_lengths;
-  std::vector<std::uint16_t> literal_codes;
+  std::array<std::uint8_t, kFixedLiteralAlphabet> literal_lengths{};
+  std::array<std::uint16_t, kFixedLiteralAlphabet> literal_codes{};
   int distance_bits = 0;
 };
 
 BlockCodes fixed_codes() {
   BlockCodes codes;
-  codes.literal_lengths.resize(288);
   for (std::size_t s = 0; s < codes.literal_lengths.size(); ++s)
     codes.literal_lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
   codes.literal_codes = canonical_codes(codes.literal_lengths);
   codes.distance_bits = kFixedDistanceBits;
+  return codes;
+}
+
+BlockCodes dynamic_codes(const std::array<std::uint32_t, kLiteralAlphabet>& counts) {
+  BlockCodes codes;
+  const std::array<std::uint8_t, kLiteralAlphabet> lengths = code_lengths(counts, kLongestCode);
+  std::copy(lengths.begin(), lengths.end(), codes.literal_lengths.begin());
+  codes.literal_codes = canonical_codes(codes.literal_lengths);
+  codes.distance_bits = 1;  // one code of one bit
   return codes;
 }
 
@@ -266,6 +284,9 @@ std::vector<std::uint8_t> zlib_stored(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+// Room for the symbols of a picture of the PC's, taken at once.
+RunDeflater::RunDeflater() { symbols_.reserve(2048); }
+
 void RunDeflater::literal(std::uint8_t value) {
   flush_copies();
   symbols_.push_back(value);
@@ -323,23 +344,19 @@ std::vector<std::uint8_t> RunDeflater::finish() {
 
   // The block's own codes, and how they are sent: the code lengths of both, the distance's
   // after the bytes', in their own code.
-  BlockCodes dynamic;
-  dynamic.literal_lengths = code_lengths(counts, kLongestCode);
-  dynamic.literal_codes = canonical_codes(dynamic.literal_lengths);
-  dynamic.distance_bits = 1;
+  const BlockCodes dynamic = dynamic_codes(counts);
   std::size_t literal_count = kLiteralAlphabet;
   while (literal_count > kFirstLengthCode && dynamic.literal_lengths[literal_count - 1] == 0)
     --literal_count;
-  std::vector<std::uint8_t> sent_lengths(
-      dynamic.literal_lengths.begin(),
-      dynamic.literal_lengths.begin() + static_cast<std::ptrdiff_t>(literal_count));
-  sent_lengths.push_back(static_cast<std::uint8_t>(dynamic.distance_bits));
-  const std::vector<LengthSymbol> length_symbols = run_coded(sent_lengths);
-  std::array<std::uint32_t, 19> length_counts{};
+  std::array<std::uint8_t, kLiteralAlphabet + 1> sent_lengths{};
+  std::copy_n(dynamic.literal_lengths.begin(), literal_count, sent_lengths.begin());
+  sent_lengths[literal_count] = static_cast<std::uint8_t>(dynamic.distance_bits);
+  const std::vector<LengthSymbol> length_symbols =
+      run_coded(std::span(sent_lengths).first(literal_count + 1));
+  std::array<std::uint32_t, kLengthCodeOrder.size()> length_counts{};
   for (const LengthSymbol& l : length_symbols) ++length_counts[l.symbol];
-  const std::vector<std::uint8_t> length_code_lengths =
-      code_lengths(length_counts, kLongestLengthCode);
-  const std::vector<std::uint16_t> length_codes = canonical_codes(length_code_lengths);
+  const auto length_code_lengths = code_lengths(length_counts, kLongestLengthCode);
+  const auto length_codes = canonical_codes(length_code_lengths);
   std::size_t length_code_count = kLengthCodeOrder.size();
   while (length_code_count > 4 && length_code_lengths[kLengthCodeOrder[length_code_count - 1]] == 0)
     --length_code_count;

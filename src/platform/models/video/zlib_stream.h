@@ -33,6 +33,7 @@ std::vector<std::uint8_t> zlib_stored(std::span<const std::uint8_t> bytes);
 // out.
 class RunDeflater {
  public:
+  RunDeflater();
   // `count` bytes of `value` next.
   void add(std::uint8_t value, std::size_t count);
   // Bytes as they come; the runs among them are found here.
