@@ -44,6 +44,9 @@ struct TerminalTraits {
   // entry has none, or something no terminal sends for them.
   std::string keypad_on{};
   std::string keypad_off{};
+  // It erases a number of cells from the cursor on (ECH), in the pen's background where erases
+  // paint in colour.
+  bool erase_characters = true;
   bool operator==(const TerminalTraits&) const = default;
 };
 
