@@ -88,13 +88,20 @@ std::vector<std::uint8_t> encode_compressed_png(const PixelView& picture, const 
     // Each row unfiltered: a palette picture compresses best so, its rows repeating byte for
     // byte, and mostly background.
     RunDeflater rows;
-    for (int y = 0; y < picture.height; ++y) {
-      rows.add(0, 1);  // the row's filter: none
-      if (drawn_rows[static_cast<std::size_t>(y)] == 0) {
-        rows.add(0, row_bytes);
+    for (int y = 0; y < picture.height;) {
+      // Rows of background, each its filter byte (none) and its zero bits, are one run.
+      int background_rows = 0;
+      while (y + background_rows < picture.height &&
+             drawn_rows[static_cast<std::size_t>(y + background_rows)] == 0)
+        ++background_rows;
+      if (background_rows > 0) {
+        rows.add(0, static_cast<std::size_t>(background_rows) * (1 + row_bytes));
+        y += background_rows;
         continue;
       }
+      rows.add(0, 1);
       add_row(picture.row(y), picture.width, palette, bits, row_bytes, rows);
+      ++y;
     }
     return palette_png(picture.width, picture.height, bits,
                        std::span(palette.colors).first(static_cast<std::size_t>(palette.count)),

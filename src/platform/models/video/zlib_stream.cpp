@@ -365,7 +365,7 @@ std::vector<std::uint8_t> RunDeflater::finish() {
     header_bits += length_code_lengths[l.symbol] +
                    static_cast<std::uint64_t>(kLengthSymbolExtraBits[l.symbol]);
 
-  const BlockCodes fixed = fixed_codes();
+  static const BlockCodes fixed = fixed_codes();
   const bool use_fixed =
       data_bits(fixed, counts, copies) <= header_bits + data_bits(dynamic, counts, copies);
   const BlockCodes& codes = use_fixed ? fixed : dynamic;
