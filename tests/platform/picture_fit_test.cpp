@@ -94,7 +94,7 @@ TEST_P(PictureScale, IsTheFirstDrawnPixelOfItsBlock) {
   ScreenImage numbered = numbered_image(c.width, c.height);
   ScreenImage runs = numbered;  // runs of background among the numbers, as in a picture
   for (int y = 0; y < c.height; y += 3)
-    std::fill_n(runs.pixels.begin() + y * c.width, c.width / 2, 0);
+    std::fill_n(runs.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width, c.width / 2, 0);
   const int window_width = c.place.x + c.place.width + 3;
   const int window_height = c.place.y + c.place.height + 2;
   for (auto [image, background_shown] :

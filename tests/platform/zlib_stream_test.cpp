@@ -88,7 +88,8 @@ TEST(RunDeflater, CodesOfSkewedBytesStayWithinDeflatesLongest) {
 
 // The PC's pictures compress as well as zlib's own run coding makes them.
 TEST(RunDeflater, APictureIsAsSmallAsZlibsRunCodingMakesIt) {
-  std::vector<std::uint8_t> rows(480 * 161, 0);  // 640 × 480 at two bits, a filter byte a row
+  // 640 × 480 at two bits, a filter byte a row.
+  std::vector<std::uint8_t> rows(std::size_t{480} * 161, 0);
   for (int i = 0; i < 30; ++i) rows[static_cast<std::size_t>(100 + 10 * i) * 161 + 30 + i] = 0x10;
   std::mt19937 random(3);
   const std::vector<std::uint8_t> ours = deflated(rows, random);

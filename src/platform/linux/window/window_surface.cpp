@@ -196,10 +196,9 @@ void WindowSurface::present(VgaMonitor& monitor) {
     const PixelRect& p = redraw.place;
     const int below = p.y + p.height;
     const int right = p.x + p.width;
-    const std::array<SDL_Rect, 4> around = {SDL_Rect{0, 0, canvas->w, p.y},
-                                            SDL_Rect{0, below, canvas->w, canvas->h - below},
-                                            SDL_Rect{0, p.y, p.x, p.height},
-                                            SDL_Rect{right, p.y, canvas->w - right, p.height}};
+    const std::array<SDL_Rect, 4> around = {
+        SDL_Rect{0, 0, canvas->w, p.y}, SDL_Rect{0, below, canvas->w, canvas->h - below},
+        SDL_Rect{0, p.y, p.x, p.height}, SDL_Rect{right, p.y, canvas->w - right, p.height}};
     for (const SDL_Rect& r : around)
       if (r.w > 0 && r.h > 0)
         sdl_.SDL_FillRects(canvas, &r, 1, sdl_.SDL_MapRGB(canvas->format, 0, 0, 0));
@@ -208,8 +207,7 @@ void WindowSurface::present(VgaMonitor& monitor) {
   }
   if (SDL_MUSTLOCK(canvas)) sdl_.SDL_LockSurface(canvas);
   draw_scaled(picture, colors, redraw.place, redraw.source,
-              static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch / 4,
-              redraw.whole_surface);
+              static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch / 4, redraw.whole_surface);
   if (SDL_MUSTLOCK(canvas)) sdl_.SDL_UnlockSurface(canvas);
 
   SDL_Rect update{redraw.dest.x, redraw.dest.y, redraw.dest.width, redraw.dest.height};

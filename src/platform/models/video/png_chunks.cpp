@@ -25,7 +25,9 @@ std::vector<std::uint8_t> palette_png(int width, int height, int bits, std::span
                                       std::span<const std::uint8_t> zlib_rows) {
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   // The whole file at once: the chunks' own bytes are a dozen each.
-  png.reserve(png.size() + 4 * 12 + 13 + 3 * palette.size() + zlib_rows.size());
+  constexpr std::size_t kChunkBytes = 12;
+  constexpr std::size_t kHeaderBytes = 13;
+  png.reserve(png.size() + 4 * kChunkBytes + kHeaderBytes + 3 * palette.size() + zlib_rows.size());
 
   std::vector<std::uint8_t> header;
   header.reserve(13);

@@ -91,8 +91,8 @@ std::vector<std::uint8_t> encode_compressed_png(const PixelView& picture, const 
     for (int y = 0; y < picture.height;) {
       // Rows of background, each its filter byte (none) and its zero bits, are one run.
       int background_rows = 0;
-      while (y + background_rows < picture.height &&
-             drawn_rows[static_cast<std::size_t>(y + background_rows)] == 0)
+      for (auto row = static_cast<std::size_t>(y); row < drawn_rows.size() && drawn_rows[row] == 0;
+           ++row)
         ++background_rows;
       if (background_rows > 0) {
         rows.add(0, static_cast<std::size_t>(background_rows) * (1 + row_bytes));
