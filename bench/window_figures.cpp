@@ -90,6 +90,14 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
+// A key sent to a window that has gone (its program ended at the 6 before the key's release
+// went) is no failure of the benchmark's; Xlib's own handler would end it.
+int window_gone(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  std::fprintf(stderr, "bench: the X server refused a request (error %d)\n", error->error_code);
+  std::exit(2);
+}
+
 // Xvfb on a display number it picks itself.
 class XDisplay {
  public:
@@ -108,6 +116,7 @@ class XDisplay {
     if (number.empty()) return;
     name_ = ":" + number;
     display_ = XOpenDisplay(name_.c_str());
+    XSetErrorHandler(window_gone);
   }
   ~XDisplay() {
     if (display_ != nullptr) XCloseDisplay(display_);
