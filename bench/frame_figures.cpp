@@ -15,7 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "cell_floor.h"
 #include "figures.h"
 #include "measured.h"
+#include "platform/models/video/png_encoder.h"
+#include "platform/pc/recorder.h"
 #include "platform/presenters/block_presenter.h"
 #include "platform/presenters/kitty_presenter.h"
 #include "platform/presenters/sixel_presenter.h"
@@ -86,6 +90,30 @@ BENCHMARK_CAPTURE(present_picture, sixel, "sixel", kOwnSize);
 BENCHMARK_CAPTURE(present_picture, kitty, "kitty", kOwnSize);
 BENCHMARK_CAPTURE(present_picture, kitty_4x, "kitty", kFourTimes);
 BENCHMARK_CAPTURE(present_picture, blocks, "blocks", kCells);
+
+// What a recording adds at a picture's key wait: its snapshot as the recorder makes it, each a
+// new file in a folder of the machine's disk; and of that, the PNG alone.
+void recorded_snapshot(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "cpoint-shots-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no folder to record into");
+    return;
+  }
+  std::string error;
+  std::unique_ptr<platform::Recorder> recorder = platform::Recorder::open(folder + "/run", error);
+  if (recorder == nullptr) state.SkipWithError(error.c_str());
+  for ([[maybe_unused]] auto _ : state) recorder->snapshot(item_three());
+  recorder.reset();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(recorded_snapshot)->Iterations(2000);
+
+void snapshot_png(benchmark::State& state) {
+  for ([[maybe_unused]] auto _ : state)
+    benchmark::DoNotOptimize(
+        platform::encode_png(item_three().view(), item_three().shown_colors()));
+}
+BENCHMARK(snapshot_png);
 
 // The picture with only the colours it shows, numbered from 0 in palette order.
 struct IndexedPicture {
@@ -244,6 +272,9 @@ void frame_figures(Table& table) {
                   .above({floor, "B", 0, "smallest PNG at 1:1"})
                   .aiming("<= 1.15 x the floor", bytes <= 1.15 * floor));
   }
+  table.add(Row("recording: item 3's snapshot, its PNG, a file made new, written, closed",
+                {us("recorded_snapshot/iterations:2000"), "us", 1}));
+  table.add(Row("recording: item 3's snapshot, its PNG alone", {us("snapshot_png"), "us", 1}));
   table.add(Row("blocks: item 3, 80 x 25 cells, framebuffer to bytes",
                 {us("present_picture/blocks"), "us", 1}));
   // Half blocks as the program shows them at an entry to graphics mode, against the fewest
