@@ -15,13 +15,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cell_floor.h"
 #include "figures.h"
 #include "measured.h"
+#include "platform/models/video/png_encoder.h"
+#include "platform/pc/recorder.h"
 #include "platform/presenters/block_presenter.h"
 #include "platform/presenters/kitty_presenter.h"
 #include "platform/presenters/sixel_presenter.h"
@@ -37,6 +42,16 @@ const platform::TerminalSize kCells{80, 25, 0, 0};
 
 const platform::Framebuffer& item_three() {
   static const platform::Framebuffer fb = test::item_three_picture();
+  return fb;
+}
+
+// Item 1's picture: its point where it was made, then moved twice, in red and magenta on brown.
+platform::Framebuffer item_one_picture() {
+  platform::Framebuffer fb(640, 480, platform::kTextModeColors);
+  fb.set_background(6);
+  fb.put(20, 20, 4);
+  fb.put(100, 100, 5);
+  fb.put(110, 110, 5);
   return fb;
 }
 
@@ -75,6 +90,30 @@ BENCHMARK_CAPTURE(present_picture, sixel, "sixel", kOwnSize);
 BENCHMARK_CAPTURE(present_picture, kitty, "kitty", kOwnSize);
 BENCHMARK_CAPTURE(present_picture, kitty_4x, "kitty", kFourTimes);
 BENCHMARK_CAPTURE(present_picture, blocks, "blocks", kCells);
+
+// What a recording adds at a picture's key wait: its snapshot as the recorder makes it, each a
+// new file in a folder of the machine's disk; and of that, the PNG alone.
+void recorded_snapshot(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "cpoint-shots-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no folder to record into");
+    return;
+  }
+  std::string error;
+  std::unique_ptr<platform::Recorder> recorder = platform::Recorder::open(folder + "/run", error);
+  if (recorder == nullptr) state.SkipWithError(error.c_str());
+  for ([[maybe_unused]] auto _ : state) recorder->snapshot(item_three());
+  recorder.reset();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(recorded_snapshot)->Iterations(2000);
+
+void snapshot_png(benchmark::State& state) {
+  for ([[maybe_unused]] auto _ : state)
+    benchmark::DoNotOptimize(
+        platform::encode_png(item_three().view(), item_three().shown_colors()));
+}
+BENCHMARK(snapshot_png);
 
 // The picture with only the colours it shows, numbered from 0 in palette order.
 struct IndexedPicture {
@@ -226,15 +265,49 @@ void frame_figures(Table& table) {
     const double bytes = static_cast<double>(first_frame("kitty", k.size).size());
     const double floor = static_cast<double>(kitty_command_bytes(smallest_png, k.placement));
     table.add(Row(std::string("kitty: item 3, ") + k.what + ", framebuffer to bytes",
-                  {us(k.benchmark), "us", 1}));
+                  {us(k.benchmark), "us", 1})
+                  .against({us("present_picture/sixel"), "us", 1, "ours in sixel, room for 1:1"})
+                  .aiming("<= 2 x sixel's", us(k.benchmark) <= 2 * us("present_picture/sixel")));
     table.add(Row(std::string("kitty: item 3, ") + k.what + ", size of the frame", {bytes, "B"})
                   .above({floor, "B", 0, "smallest PNG at 1:1"})
-                  .aiming("<= 1.5 x the floor", bytes <= 1.5 * floor));
+                  .aiming("<= 1.15 x the floor", bytes <= 1.15 * floor));
   }
+  table.add(Row("recording: item 3's snapshot, its PNG, a file made new, written, closed",
+                {us("recorded_snapshot/iterations:2000"), "us", 1}));
+  table.add(Row("recording: item 3's snapshot, its PNG alone", {us("snapshot_png"), "us", 1}));
   table.add(Row("blocks: item 3, 80 x 25 cells, framebuffer to bytes",
                 {us("present_picture/blocks"), "us", 1}));
-  table.add(Row("blocks: item 3, 80 x 25 cells, size of the frame",
-                {static_cast<double>(first_frame("blocks", kCells).size()), "B"}));
+  // Half blocks as the program shows them at an entry to graphics mode, against the fewest
+  // bytes of the same cells, on a terminal whose erases paint in colour (xterm's kind) and on
+  // one whose erases do not (GNU screen's).
+  struct Blocks {
+    const char* items;
+    platform::Framebuffer picture;
+  };
+  const Blocks pictures[] = {{"item 1", item_one_picture()},
+                             {"items 3 and 4", test::item_three_picture()}};
+  for (const Blocks& b : pictures) {
+    for (platform::TerminalSize size : {kCells, platform::TerminalSize{160, 50, 0, 0}}) {
+      for (bool erases_in_colour : {true, false}) {
+        platform::TerminalTraits traits{platform::ColorMode::palette256, erases_in_colour};
+        traits.erase_characters = erases_in_colour;
+        platform::BlockPresenter presenter(traits);
+        std::string out;
+        presenter.present(b.picture, size, platform::PictureCap{}, out);
+        platform::CellGrid cells;
+        platform::BlockPresenter::draw(b.picture, size.cols, size.rows, cells);
+        const auto bytes = static_cast<double>(out.size());
+        const auto floor = static_cast<double>(fewest_bytes_for(cells, traits));
+        table.add(Row("blocks: " + std::string(b.items) + ", " + std::to_string(size.cols) + " x " +
+                          std::to_string(size.rows) + " cells, " +
+                          (erases_in_colour ? "erases in colour" : "erases in its own colours") +
+                          ", size of the frame",
+                      {bytes, "B"})
+                      .above({floor, "B", 0, "fewest bytes of the same cells"})
+                      .aiming("<= 1.1 x the floor", bytes <= 1.1 * floor));
+      }
+    }
+  }
 
   table.note(std::string("libsixel ") + LIBSIXEL_VERSION +
              ": sixel_encode of the 8-bit palette indices, a palette of the 3 colours shown, "

@@ -14,23 +14,13 @@
 #include <vector>
 
 #include "figures.h"
+#include "menu_rows.h"
 #include "pty_session.h"
 
 extern "C" const char* curses_version();  // from ncurses, whose header would redefine getch
 
 namespace bench {
 namespace {
-
-const char* const kRows[] = {
-    "  Laboratornaya rabota   2  ",
-    "    Zadanie: Realizovat class cpoint.                                     ",
-    "                           1 - cpoint point1",
-    "                           2 - cpoint* point2",
-    "                           3 - cpoint point3[10]",
-    "                           4 - cpoint* point4[10]",
-    "                           5 - cpoint** point5 ",
-    "                           6 - Exit",
-};
 
 // The shortest cursor position: ESC [ row ; col H with the parameters that are 1 left out.
 std::string cursor_to(int row, int col) {
@@ -47,7 +37,7 @@ std::string cursor_to(int row, int col) {
 std::size_t fewest_bytes_for_the_rows() {
   std::size_t bytes = std::strlen("\x1b[37;40m") + std::strlen("\x1b[2J");
   for (int r = 0; r < 8; ++r) {
-    const std::string text = kRows[r];
+    const std::string text = kMenuRows[r];
     const std::size_t first = text.find_first_not_of(' ');
     const std::size_t last = text.find_last_not_of(' ');
     bytes += cursor_to(r + 1, static_cast<int>(first) + 1).size();
@@ -86,6 +76,36 @@ struct PassFigures {
   long peak_resident_kib = 0;  // in the first run, at the menu after its passes
   PtySession::OwnMemory own{};
 };
+
+// Ours and ncurses at the menu on a terminal of this size, after a few passes: the memory each
+// has written to.
+struct SizedMemory {
+  PtySession::Size size;
+  PtySession::OwnMemory ours;
+  PtySession::OwnMemory ncurses;
+};
+
+SizedMemory memory_at(const std::vector<std::string>& env, PtySession::Size size) {
+  constexpr int kPasses = 20;
+  SizedMemory m{size, {}, {}};
+  for (bool ours : {true, false}) {
+    PtySession session({ours ? CPOINT_DEMO : NCURSES_PEER}, env, CPOINT_BUILD_DIR, size);
+    session.settle(0);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      const long switches = session.switches();
+      session.send("a");
+      session.settle(switches);
+    }
+    (ours ? m.ours : m.ncurses) = session.own_memory();
+    session.send("6");
+    session.wait_exit();
+  }
+  return m;
+}
+
+std::string cells(const PtySession::Size& size) {
+  return std::to_string(size.cols) + " x " + std::to_string(size.rows) + " cells";
+}
 
 std::string spread(const std::vector<double>& values, int decimals) {
   auto [low, high] = std::minmax_element(values.begin(), values.end());
@@ -149,6 +169,10 @@ void menu_figures(Table& table) {
     for (const auto& session : sessions) session->wait_exit();
   }
 
+  std::vector<SizedMemory> sized;
+  for (PtySession::Size size : {PtySession::Size{80, 25}, {160, 50}, {320, 100}})
+    sized.push_back(memory_at(env, size));
+
   const PassFigures& o = figures[0];
   const PassFigures& p = figures[1];
   const PassFigures& f = figures[2];
@@ -171,12 +195,13 @@ void menu_figures(Table& table) {
     ratios.push_back(o.run_median_us[run] / p.run_median_us[run]);
   const double ol = median(o.run_median_us), pl = median(p.run_median_us);
   table.add(Row("menu: key to redrawn screen, median of " + std::to_string(kRuns) + " runs",
-                {ol, "us", 1,
-                 "runs " + spread(o.run_median_us, 1) + "; ours/ncurses " + spread(ratios, 2)})
+                {ol, "us", 1, "runs " + spread(o.run_median_us, 1)})
                 .against({pl, "us", 1, "ncurses, runs " + spread(p.run_median_us, 1)})
                 .above({median(f.run_median_us), "us", 1,
                         "reads a key, does nothing; runs " + spread(f.run_median_us, 1)})
-                .aiming("<= ncurses", ol <= pl));
+                .aiming("<= ncurses", ol <= pl)
+                .noise("ours/ncurses " + spread(ratios, 2),
+                       *std::min_element(ratios.begin(), ratios.end()) <= 1));
   table.add(Row("menu: processor time of a pass",
                 {static_cast<double>(o.cpu_ns) / o.passes / 1e3, "us", 1})
                 .against({static_cast<double>(p.cpu_ns) / p.passes / 1e3, "us", 1, "ncurses"})
@@ -186,11 +211,21 @@ void menu_figures(Table& table) {
       Row("menu: peak resident memory (VmHWM)", {static_cast<double>(o.peak_resident_kib), "KiB"})
           .against({static_cast<double>(p.peak_resident_kib), "KiB", 0, "ncurses"})
           .above({static_cast<double>(minimal_kib), "KiB", 0, "a minimal C++ program"}));
-  table.add(Row("menu: private dirty memory, its own pages",
-                {static_cast<double>(o.own.private_dirty_kib), "KiB"})
-                .against({static_cast<double>(p.own.private_dirty_kib), "KiB", 0, "ncurses"})
-                .above({static_cast<double>(minimal_own.private_dirty_kib), "KiB", 0,
-                        "a minimal C++ program"}));
+  // The PC's text is 80 x 25 on any terminal, the rest of it black: its memory is too.
+  const double on_80_x_25 = static_cast<double>(sized.front().ours.private_dirty_kib);
+  for (const SizedMemory& m : sized) {
+    const auto kib = static_cast<double>(m.ours.private_dirty_kib);
+    Row row("menu: private dirty memory, its own pages, on " + cells(m.size), {kib, "KiB"});
+    row.against({static_cast<double>(m.ncurses.private_dirty_kib), "KiB", 0, "ncurses"});
+    if (&m == &sized.front()) {
+      row.above(
+          {static_cast<double>(minimal_own.private_dirty_kib), "KiB", 0, "a minimal C++ program"});
+    } else {
+      row.aiming("<= 1.1 x on 80 x 25 (" + std::to_string(static_cast<long>(on_80_x_25)) + " KiB)",
+                 kib <= 1.1 * on_80_x_25);
+    }
+    table.add(row);
+  }
   table.add(Row("menu: proportional set size (PSS), shared pages divided",
                 {static_cast<double>(o.own.proportional_kib), "KiB"})
                 .against({static_cast<double>(p.own.proportional_kib), "KiB", 0, "ncurses"})

@@ -1,8 +1,8 @@
 // A whole run: the real program started without a display and ended by 6 from standard input,
-// against a C++ program that only reads the driver file and exits, and the same program linked
-// with every library ours loads: what a start of ours costs beyond that one is the program's own.
-// Each is started with posix_spawn, so that the harness's own pages are not copied for it, the
-// three taking turns, 100 times each; the median from the spawn to the end of the wait for its
+// against the floor, a C++ program that only reads the driver file and exits, with the libraries
+// ours loads (the C++ run-time's): what a start of ours costs beyond that one is the program's
+// own. Each is started with posix_spawn, so that the harness's own pages are not copied for it,
+// the two taking turns, 100 times each; the median from the spawn to the end of the wait for its
 // exit, and of the differences between each start of ours and the floor's next to it. And items
 // 1 to 5 then 6, by the program and by the same program built without watching the lesson,
 // taking turns, with nothing recorded and recorded (each run into a new folder), 40 times each.
@@ -92,16 +92,14 @@ std::pair<double, double> items_ms(const std::string& one, const std::string& ot
 }  // namespace
 
 void process_figures(Table& table) {
-  std::vector<double> ours, peer, floor, own;
+  std::vector<double> ours, floor, own;
   for (int i = 0; i < kRuns; ++i) {
     ours.push_back(start_to_exit_ms(CPOINT_DEMO, "6"));
-    peer.push_back(start_to_exit_ms(READ_DRIVER_PEER, ""));
-    floor.push_back(start_to_exit_ms(READ_DRIVER_FLOOR, ""));
+    floor.push_back(start_to_exit_ms(READ_DRIVER_PEER, ""));
     own.push_back(ours.back() - floor.back());
   }
   table.add(Row("start to exit by 6, the whole process, no display", {median(ours), "ms", 2})
-                .against({median(peer), "ms", 2, "a C++ program that only reads the driver"})
-                .above({median(floor), "ms", 2, "the same, with our libraries loaded"}));
+                .above({median(floor), "ms", 2, "a C++ program that only reads the driver"}));
   table.add(Row("start to exit by 6: the program's own part, its libraries' loading apart",
                 {median(own) * 1e3, "us", 0, "ours less the floor, start by start"}));
   for (bool record : {false, true}) {

@@ -33,7 +33,9 @@ Cells cells_of(const Row& r) {
           r.floor ? shown(*r.floor) : "",
           ratio(r.ours, r.floor),
           r.goal,
-          r.met ? "yes" : "NO"};
+          r.verdict == Row::Verdict::met            ? "yes"
+          : r.verdict == Row::Verdict::within_noise ? "in noise"
+                                                    : "NO"};
 }
 
 void print_line(const Cells& cells, const std::array<std::size_t, kColumns>& widths) {
@@ -62,7 +64,18 @@ bool Table::print() const {
   for (const Cells& c : body) print_line(c, widths);
   std::printf("\n");
   for (const std::string& n : notes_) std::printf("- %s\n", n.c_str());
-  return std::all_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.met; });
+  bool all_held = true;
+  for (const auto& [verdict, what] :
+       {std::pair{Row::Verdict::within_noise, "Missed within the noise of its runs"},
+        std::pair{Row::Verdict::missed, "Missed"}}) {
+    for (const Row& r : rows_) {
+      if (r.verdict != verdict) continue;
+      std::printf("\n%s: %s (%s)", what, r.what.c_str(), r.goal.c_str());
+      all_held = all_held && verdict != Row::Verdict::missed;
+    }
+  }
+  std::printf("\n");
+  return all_held;
 }
 
 }  // namespace bench

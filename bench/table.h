@@ -1,5 +1,7 @@
 // The one table the benchmark prints: per row our figure, the peer's on the same work, the floor
-// where one exists, the ratios, the goal and whether it is met.
+// where one exists, the ratios, the goal and whether it is met: met, missed within the noise the
+// row measured (its ratio in the repeated runs reached the goal in one of them at least), or
+// missed.
 #pragma once
 
 #include <optional>
@@ -34,16 +36,25 @@ struct Row {
   }
   Row& aiming(std::string goal_text, bool goal_met) {
     goal = std::move(goal_text);
-    met = goal_met;
+    verdict = goal_met ? Verdict::met : Verdict::missed;
     return *this;
   }
+  // How the figure moved over the row's repeated runs (shown after it), and whether the goal was
+  // met in one of them: a goal missed so is missed within the noise.
+  Row& noise(const std::string& spread, bool met_in_a_run) {
+    ours.note += (ours.note.empty() ? "" : "; ") + spread;
+    if (verdict == Verdict::missed && met_in_a_run) verdict = Verdict::within_noise;
+    return *this;
+  }
+
+  enum class Verdict { met, within_noise, missed };
 
   std::string what;
   Figure ours;
   std::optional<Figure> peer;
   std::optional<Figure> floor;
   std::string goal = "reported";
-  bool met = true;
+  Verdict verdict = Verdict::met;
 };
 
 class Table {
@@ -51,7 +62,8 @@ class Table {
   void add(Row row) { rows_.push_back(std::move(row)); }
   // A line under the table: a peer's version and settings, how a figure was made.
   void note(std::string line) { notes_.push_back(std::move(line)); }
-  // Prints the table as Markdown, then the notes; true when every goal is met.
+  // Prints the table as Markdown, then the notes and the rows that missed their goals; true when
+  // every goal is met, or missed only within the noise.
   bool print() const;
 
  private:

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The web page's figures: the size of what it loads (each file, and all of them as gzip sends
 them), the time from asking for the page to its first screen in headless Chromium, from a server
-on 127.0.0.1 and over a slow link (150 ms each way, 1.5 Mbit/s, as DevTools emulates it), and
-what a key costs early and late in a long session.
+on 127.0.0.1 and over a slow link (DevTools' network conditions: at least 150 ms from each
+request to its response, once a request, and 1.5 Mbit/s down and up), and what a key costs early
+and late in a long session.
 
 usage: bench/web_page_bench.py [PAGE_FOLDER [LOADS]]   (default build-web/page, 20 loads)
 
 The last line is for the benchmark's table:
-`figures PROGRAM_GZIP ALL_GZIP MEDIAN_MS SLOW_MEDIAN_MS KEY_EARLY_MS KEY_LATE_MS`.
+`figures PROGRAM_GZIP ALL_GZIP MEDIAN_MS SLOW_MEDIAN_MS KEY_EARLY_MS KEY_LATE_MS SLOW_FASTEST_MS
+SLOW_SLOWEST_MS`.
 """
 import os
 import statistics
@@ -96,10 +98,12 @@ early = statistics.median(pairs(costs[:COUNTED_KEYS]))
 late = statistics.median(pairs(costs[-COUNTED_KEYS:]))
 print(f'\nfrom asking for the page to its first screen, {loads} loads from 127.0.0.1, no cache:')
 print(f'  median {statistics.median(times)} ms, fastest {min(times)} ms, slowest {max(times)} ms')
-print(f'the same over 150 ms and 1.5 Mbit/s, {slow_loads} loads:')
+print(f'the same, at least 150 ms from each request to its response, 1.5 Mbit/s, '
+      f'{slow_loads} loads:')
 print(f'  median {statistics.median(slow_times)} ms, fastest {min(slow_times)} ms, '
       f'slowest {max(slow_times)} ms')
 print(f'3 then x, each from its press to the next key wait, in a session of {SESSION_KEYS} keys:')
 print(f'  median of the first {COUNTED_KEYS} keys {early:.2f} ms, of the last {COUNTED_KEYS} {late:.2f} ms')
 print(f'figures {sizes(PROGRAM)[1]} {sizes(PROGRAM + PAGE)[1]} {statistics.median(times)} '
-      f'{statistics.median(slow_times)} {early:.3f} {late:.3f}')
+      f'{statistics.median(slow_times)} {early:.3f} {late:.3f} '
+      f'{min(slow_times)} {max(slow_times)}')

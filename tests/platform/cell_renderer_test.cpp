@@ -169,6 +169,68 @@ TEST(CellRenderer, RandomFramesAlwaysLandOnTheGrid) {
   }
 }
 
+// A grid smaller than the terminal, as the PC's 80 × 25 on a larger one: beyond it the terminal
+// shows the border's cell, drawn but never stored, whatever the erase of a cleared screen
+// painted. Frames of runs of colour, as pictures are, and the odd point in them, change row by
+// row and cell by cell; the renderer erases runs, writes blanks or points, and the terminal
+// must always end up showing the grid and the border, on either kind of terminal, with the
+// cursor shown or hidden.
+TEST(CellRenderer, RunsOfColourAndTheBorderBeyondAlwaysLandOnTheTerminal) {
+  const Cell border{U' ', kTextModeColors[7], kTextModeColors[0], false};
+  for (const Kind& kind : kKinds) {
+    for (bool cursor_shown : {true, false}) {
+      for (auto [term_cols, term_rows] : {std::pair{12, 5}, std::pair{19, 8}}) {
+        SCOPED_TRACE(std::string(kind.name) + (cursor_shown ? ", cursor shown, " : ", hidden, ") +
+                     std::to_string(term_cols) + " x " + std::to_string(term_rows));
+        std::mt19937 random(99);
+        const Rgb colors[] = {kTextModeColors[0], kTextModeColors[6], kTextModeColors[1]};
+        auto color = [&] { return colors[random() % 3]; };
+        CellGrid grid(12, 5);
+        CellRenderer renderer(kind.traits, Surroundings{border, cursor_shown});
+        test::VirtualTerminal vt(term_cols, term_rows, kind.terminal);
+        for (int frame = 0; frame < 200; ++frame) {
+          // A row anew as runs of one colour; a few points anywhere.
+          const int row = static_cast<int>(random() % 5);
+          for (int c = 0; c < 12;) {
+            const Rgb run = color();
+            for (int end = std::min(12, c + 1 + static_cast<int>(random() % 9)); c < end; ++c)
+              grid.at(c, row) = Cell{U' ', color(), run, false};
+          }
+          for (int k = static_cast<int>(random() % 4); k > 0; --k)
+            grid.at(static_cast<int>(random() % 12), static_cast<int>(random() % 5)) =
+                Cell{U'\u2580', color(), color(), false};
+          if (frame % 40 == 0) renderer.invalidate();
+          if (frame % 9 == 0) renderer.forget_cursor_and_pen();
+          std::string out;
+          renderer.render(grid, term_cols, term_rows, out);
+          ASSERT_EQ(vt.feed(out), "") << "frame " << frame;
+          ASSERT_NO_FATAL_FAILURE(expect_shows(vt, grid)) << "frame " << frame;
+          for (int r = 0; r < term_rows; ++r)
+            for (int c = r < 5 ? 12 : 0; c < term_cols; ++c)
+              ASSERT_TRUE(looks_same(vt.screen().at(c, r), border))
+                  << "frame " << frame << ", beyond the grid at " << c << "," << r;
+        }
+      }
+    }
+  }
+}
+
+// A row of a picture, black around a run of its colour with a point in it, is a move, one erase
+// of the run and the point: not the run's blanks written one by one, nor the black ones.
+TEST(CellRenderer, APictureRowIsOneEraseOfItsColourAndItsPoints) {
+  CellGrid grid(80, 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 7; c < 73; ++c) grid.at(c, r) = Cell{U' ', kTextModeColors[6], kTextModeColors[6]};
+  grid.at(30, 1) = Cell{U'\u2580', kTextModeColors[5], kTextModeColors[6], false};
+  CellRenderer renderer(kKinds[0].traits, Surroundings{Cell{}, false});
+  test::VirtualTerminal vt(80, 3);
+  std::string out;
+  renderer.render(grid, 80, 3, out);
+  ASSERT_EQ(vt.feed(out), "");
+  expect_shows(vt, grid);
+  EXPECT_LE(out.size(), 120u) << out;
+}
+
 TEST(CellRenderer, CursorMovesLandWhereAsked) {
   CellRenderer renderer(kKinds[0].traits);
   test::VirtualTerminal vt(80, 25);

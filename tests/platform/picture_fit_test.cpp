@@ -87,38 +87,53 @@ std::pair<int, int> block(int d, int dest_size, int source_size) {
 }
 
 // Each destination pixel of the part shows the first drawn pixel of its block (the leftmost
-// column first, from the top), or the background; nothing else is written.
+// column first, from the top), or the background; nothing else is written. Onto a place that
+// shows the background already, as a surface filled first, only the other pixels are written.
 TEST_P(PictureScale, IsTheFirstDrawnPixelOfItsBlock) {
   const ScaleCase& c = GetParam();
-  ScreenImage image = numbered_image(c.width, c.height);
+  ScreenImage numbered = numbered_image(c.width, c.height);
+  ScreenImage runs = numbered;  // runs of background among the numbers, as in a picture
+  for (int y = 0; y < c.height; y += 3)
+    std::fill_n(runs.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width, c.width / 2, 0);
   const int window_width = c.place.x + c.place.width + 3;
   const int window_height = c.place.y + c.place.height + 2;
-  std::vector<std::uint32_t> window(static_cast<std::size_t>(window_width * window_height),
-                                    kUntouched);
-  draw_scaled(image, kColors, c.place, c.source, window.data(), window_width);
-  int wrong = 0;
-  for (int y = 0; y < window_height; ++y) {
-    for (int x = 0; x < window_width; ++x) {
-      std::uint32_t want = kUntouched;
-      int dx = x - c.place.x, dy = y - c.place.y;
-      if (dx >= 0 && dx < c.place.width && dy >= 0 && dy < c.place.height) {
-        auto [left, right] = block(dx, c.place.width, c.width);
-        auto [top, bottom] = block(dy, c.place.height, c.height);
-        bool meets = left < c.source.x + c.source.width && right > c.source.x &&
-                     top < c.source.y + c.source.height && bottom > c.source.y;
-        if (meets) {
-          want = kColors[0];
-          for (int sx = right - 1; sx >= left; --sx)
-            for (int sy = bottom - 1; sy >= top; --sy)
-              if (image.pixels[sy * c.width + sx] != 0)
-                want = kColors[image.pixels[sy * c.width + sx]];
+  for (auto [image, background_shown] :
+       {std::pair{&numbered, false}, std::pair{&runs, false}, std::pair{&runs, true}}) {
+    SCOPED_TRACE(std::string(image == &runs ? "runs of background" : "numbers") +
+                 (background_shown ? ", onto the background" : ""));
+    auto in_place = [&](int x, int y) {
+      const int dx = x - c.place.x, dy = y - c.place.y;
+      return dx >= 0 && dx < c.place.width && dy >= 0 && dy < c.place.height;
+    };
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(window_width * window_height));
+    for (int y = 0; y < window_height; ++y)
+      for (int x = 0; x < window_width; ++x)
+        window[y * window_width + x] = background_shown && in_place(x, y) ? kColors[0] : kUntouched;
+    draw_scaled(*image, kColors, c.place, c.source, window.data(), window_width, background_shown);
+    int wrong = 0;
+    for (int y = 0; y < window_height; ++y) {
+      for (int x = 0; x < window_width; ++x) {
+        std::uint32_t want = background_shown && in_place(x, y) ? kColors[0] : kUntouched;
+        int dx = x - c.place.x, dy = y - c.place.y;
+        if (in_place(x, y)) {
+          auto [left, right] = block(dx, c.place.width, c.width);
+          auto [top, bottom] = block(dy, c.place.height, c.height);
+          bool meets = left < c.source.x + c.source.width && right > c.source.x &&
+                       top < c.source.y + c.source.height && bottom > c.source.y;
+          if (meets) {
+            want = kColors[0];
+            for (int sx = right - 1; sx >= left; --sx)
+              for (int sy = bottom - 1; sy >= top; --sy)
+                if (image->pixels[sy * c.width + sx] != 0)
+                  want = kColors[image->pixels[sy * c.width + sx]];
+          }
         }
+        wrong += window[y * window_width + x] != want;
       }
-      wrong += window[y * window_width + x] != want;
     }
+    EXPECT_EQ(wrong, 0);
   }
-  EXPECT_EQ(wrong, 0);
-  PixelRect written = scaled_rect(image, c.place, c.source);
+  PixelRect written = scaled_rect(numbered, c.place, c.source);
   EXPECT_GE(written.x, c.place.x);
   EXPECT_LE(written.x + written.width, c.place.x + c.place.width);
 }

@@ -25,6 +25,7 @@ constexpr std::size_t kHc = 7;
 constexpr std::size_t kBce = 28;
 constexpr std::size_t kColors = 13;
 constexpr std::size_t kCup = 10;
+constexpr std::size_t kEch = 37;
 constexpr std::int32_t kAbsent = -1;
 constexpr std::int32_t kCancelled = -2;
 
@@ -105,6 +106,17 @@ TEST(TerminfoFile, ReadsTheCapabilitiesTheProgramUses) {
       {"names and flags of odd length",
        with(a_colour_terminal(), [](Compiled& c) { c.names = "odd"; }),
        {.found = true, .cursor_addressing = true, .background_color_erase = true, .colors = 256}},
+      {"erases a number of cells",
+       with(a_colour_terminal(),
+            [](Compiled& c) {
+              c.string_count = kEch + 1;
+              c.strings[kEch] = "\x1b[%p1%dX";
+            }),
+       {.found = true,
+        .cursor_addressing = true,
+        .background_color_erase = true,
+        .colors = 256,
+        .erase_characters = true}},
       {"a hard-copy terminal",
        with(Compiled{}, [](Compiled& c) { c.flags[kHc] = true; }),
        {.found = true, .hardcopy = true}},
@@ -138,6 +150,7 @@ TEST(TerminfoFile, ReadsTheCapabilitiesTheProgramUses) {
     EXPECT_EQ(read.background_color_erase, c.entry.background_color_erase) << c.name;
     EXPECT_EQ(read.cursor_addressing, c.entry.cursor_addressing) << c.name;
     EXPECT_EQ(read.colors, c.entry.colors) << c.name;
+    EXPECT_EQ(read.erase_characters, c.entry.erase_characters) << c.name;
   }
 }
 

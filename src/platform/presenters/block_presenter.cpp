@@ -63,4 +63,10 @@ void BlockPresenter::present(const Framebuffer& fb, const TerminalSize& size, co
   renderer_.render(grid_, size.cols, size.rows, out);
 }
 
+void BlockPresenter::leave(std::string&) {
+  renderer_ = CellRenderer(traits_, kSurroundings);
+  grid_ = CellGrid();
+  scaler_ = Scaler();
+}
+
 }  // namespace platform

@@ -13,12 +13,15 @@ namespace platform {
 class BlockPresenter : public GraphicsPresenter {
  public:
   explicit BlockPresenter(const TerminalTraits& traits)
-      : renderer_(traits), half_blocks_(traits.charset == Charset::utf8) {}
+      : traits_(traits),
+        renderer_(traits, kSurroundings),
+        half_blocks_(traits.charset == Charset::utf8) {}
   const char* name() const override { return "blocks"; }
   void present(const Framebuffer& framebuffer, const TerminalSize& size, const PictureCap& cap,
                std::string& out) override;
   void invalidate() override { renderer_.invalidate(); }
-  void leave(std::string&) override {}
+  // The cells of a picture take the terminal's size: they go with it.
+  void leave(std::string&) override;
 
   // How the picture is laid out in cells.
   struct Layout {
@@ -38,6 +41,10 @@ class BlockPresenter : public GraphicsPresenter {
   static void draw_with(const Framebuffer& framebuffer, const Layout& layout, Scaler& scaler,
                         CellGrid& grid);
 
+  // The picture fills the terminal; graphics mode hides the cursor.
+  static constexpr Surroundings kSurroundings{Cell{}, false};
+
+  TerminalTraits traits_;
   CellRenderer renderer_;
   bool half_blocks_;
   Scaler scaler_;

@@ -7,7 +7,7 @@
 namespace platform {
 
 void TerminalText::use_traits(const TerminalTraits& traits) {
-  renderer_ = CellRenderer(traits);
+  renderer_ = CellRenderer(traits, kBorder);
   drawn_cells_.clear();
 }
 
@@ -25,29 +25,15 @@ bool TerminalText::same_as_drawn(const TextScreen& screen) {
   return same;
 }
 
-void TerminalText::show_on_terminal(const TerminalSize& size) {
-  // Blanks in the attribute 07h, black: what a monitor shows around the PC's screen.
-  const Cell border{U' ', kTextModeColors[7], kTextModeColors[0], false};
-  if (shown_.cols() != size.cols || shown_.rows() != size.rows)
-    shown_ = CellGrid(size.cols, size.rows, border);
-  const int cols = std::min(size.cols, grid_.cols());
-  for (int r = 0; r < size.rows; ++r) {
-    int c = 0;
-    if (r < grid_.rows())
-      for (; c < cols; ++c) shown_.at(c, r) = grid_.at(c, r);
-    for (; c < size.cols; ++c) shown_.at(c, r) = border;
-  }
-}
-
 void TerminalText::show(TextScreen& screen, const TerminalSize& size, std::string& out) {
   const std::size_t before = out.size();
   // Standard error writes to the same terminal past the screen (standard output too, where it
   // is not the console), so the cursor may have moved since last time.
   renderer_.forget_cursor();
-  if (!same_as_drawn(screen) || shown_.cols() != size.cols || shown_.rows() != size.rows) {
+  if (!same_as_drawn(screen) || size.cols != drawn_size_.cols || size.rows != drawn_size_.rows) {
     view_text_screen(screen, grid_);
-    show_on_terminal(size);
-    renderer_.render(shown_, size.cols, size.rows, out);
+    renderer_.render(grid_, size.cols, size.rows, out);
+    drawn_size_ = size;
   }
   CursorPlace cursor{std::min(screen.cursor_col(), size.cols - 1),
                      std::min(screen.cursor_row(), size.rows - 1)};

@@ -14,7 +14,7 @@ namespace platform {
 
 class TerminalText {
  public:
-  explicit TerminalText(const TerminalTraits& traits) : renderer_(traits) {}
+  explicit TerminalText(const TerminalTraits& traits) : renderer_(traits, kBorder) {}
 
   // Drawn from now on in the colours of `traits`.
   void use_traits(const TerminalTraits& traits);
@@ -34,15 +34,15 @@ class TerminalText {
     bool operator==(const CursorPlace&) const = default;
   };
 
+  // Beyond the PC's screen, the monitor's border: blanks in the attribute 07h, black.
+  static constexpr Surroundings kBorder{Cell{U' ', kTextModeColors[7], kTextModeColors[0], false}};
+
   // Whether the text screen holds exactly what was drawn last; if not, it is noted as drawn now.
   bool same_as_drawn(const TextScreen& screen);
 
-  // The terminal's cells: the text screen's where they are on it, the border's beyond.
-  void show_on_terminal(const TerminalSize& size);
-
   CellRenderer renderer_;
-  CellGrid grid_;   // the text screen as terminal cells, kept to spare an allocation a pass
-  CellGrid shown_;  // all the terminal's cells
+  CellGrid grid_;  // the text screen as terminal cells, kept to spare an allocation a pass
+  TerminalSize drawn_size_;  // the terminal's when the screen was drawn
   // The PC's cells as they were last drawn: a key wait that finds them unchanged (every pass of
   // the menu) neither converts nor compares the screen again. Empty: draw it.
   std::vector<TextCell> drawn_cells_;

@@ -189,14 +189,25 @@ void WindowSurface::present(VgaMonitor& monitor) {
   for (std::size_t i = 0; i < colors.size(); ++i)
     colors[i] = sdl_.SDL_MapRGB(canvas->format, picture.palette[i].r, picture.palette[i].g,
                                 picture.palette[i].b);
-  // Black around the picture: the surface is new, or a mode of another size stood there.
+  // The surface is new, or a mode of another size stood there: black around the picture, and
+  // its own place in the background's colour, filled by SDL at the speed of memory; only the
+  // picture's other pixels are drawn over it.
   if (redraw.whole_surface) {
-    const SDL_Rect all{0, 0, canvas->w, canvas->h};
-    sdl_.SDL_FillRects(canvas, &all, 1, sdl_.SDL_MapRGB(canvas->format, 0, 0, 0));
+    const PixelRect& p = redraw.place;
+    const int below = p.y + p.height;
+    const int right = p.x + p.width;
+    const std::array<SDL_Rect, 4> around = {
+        SDL_Rect{0, 0, canvas->w, p.y}, SDL_Rect{0, below, canvas->w, canvas->h - below},
+        SDL_Rect{0, p.y, p.x, p.height}, SDL_Rect{right, p.y, canvas->w - right, p.height}};
+    for (const SDL_Rect& r : around)
+      if (r.w > 0 && r.h > 0)
+        sdl_.SDL_FillRects(canvas, &r, 1, sdl_.SDL_MapRGB(canvas->format, 0, 0, 0));
+    const SDL_Rect place{p.x, p.y, p.width, p.height};
+    sdl_.SDL_FillRects(canvas, &place, 1, colors[0]);
   }
   if (SDL_MUSTLOCK(canvas)) sdl_.SDL_LockSurface(canvas);
   draw_scaled(picture, colors, redraw.place, redraw.source,
-              static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch / 4);
+              static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch / 4, redraw.whole_surface);
   if (SDL_MUSTLOCK(canvas)) sdl_.SDL_UnlockSurface(canvas);
 
   SDL_Rect update{redraw.dest.x, redraw.dest.y, redraw.dest.width, redraw.dest.height};

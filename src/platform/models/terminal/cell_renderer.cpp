@@ -40,17 +40,24 @@ void append_glyph(std::string& out, Charset charset, char32_t glyph) {
   }
 }
 
-// Counts values to find the one met most often (of equals, the first met).
+int decimal_digits(int n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+// Counts values to find those met most often (of equals, the first met first).
 template <typename T>
 class Tally {
  public:
-  void add(const T& value) {
+  void add(const T& value, int count = 1) {
+    if (count <= 0) return;
     auto it = std::find_if(counts_.begin(), counts_.end(),
                            [&value](const auto& entry) { return entry.first == value; });
     if (it == counts_.end()) {
-      counts_.emplace_back(value, 1);
+      counts_.emplace_back(value, count);
     } else {
-      ++it->second;
+      it->second += count;
     }
   }
   std::optional<T> most() const {
@@ -59,10 +66,22 @@ class Tally {
     if (it == counts_.end()) return std::nullopt;
     return it->first;
   }
+  // The `n` met most often, the most first.
+  std::vector<T> most(std::size_t n) const {
+    std::vector<std::pair<T, int>> sorted = counts_;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<T> values;
+    for (std::size_t i = 0; i < sorted.size() && i < n; ++i) values.push_back(sorted[i].first);
+    return values;
+  }
 
  private:
   std::vector<std::pair<T, int>> counts_;
 };
+
+// The backgrounds a cleared screen is erased in, to keep the one whose frame is the shortest.
+constexpr std::size_t kErasesTried = 2;
 
 }  // namespace
 
@@ -73,6 +92,13 @@ Pen CellRenderer::pen_for(const Cell& cell) const {
     return pen;
   }
   return Pen{cell.fg, cell.bg, cell.blink};
+}
+
+Pen CellRenderer::erase_pen_for(const Cell& blank) const {
+  Pen pen = pen_.value_or(Pen{blank.fg, blank.bg, false});
+  pen.bg = blank.bg;
+  if (surroundings_.cursor_shown) pen.fg = blank.fg;
+  return pen;
 }
 
 void CellRenderer::use_pen(const Pen& pen, std::string& out) {
@@ -122,83 +148,205 @@ void CellRenderer::go_to(const CellGrid* grid, int col, int row, std::string& ou
   cursor_ = Position{col, row};
 }
 
-// Erasing the screen paints it in the pen's background, so the background most cells share is
-// chosen for it, and only the other cells are drawn afterwards. The pen's foreground is that of
-// the blanks: some terminals draw the cursor in the colour of the cell under it.
-void CellRenderer::clear_screen(const CellGrid& grid, int cols, int rows, std::string& out) {
-  const int shown_cols = std::min(cols, grid.cols());
-  const int shown_rows = std::min(rows, grid.rows());
+// Erasing the screen paints it in the pen's background. Where the cursor is shown, the pen's
+// foreground is that of the blanks: some terminals draw the cursor in the colour of the cell
+// under it.
+void CellRenderer::clear_screen(const CellGrid& grid, const Rgb& erase_bg, std::string& out) {
+  const int cols = std::min(term_cols_, grid.cols());
+  const int rows = std::min(term_rows_, grid.rows());
+  const int beyond_cells = term_cols_ * term_rows_ - cols * rows;
   cursor_ = Position{0, 0};
   front_valid_ = true;
   if (!traits_.background_color_erase) {
     // The erase paints in the terminal's own colours, which may be any: every cell is written.
     out += "\x1b[H\x1b[2J";
     front_ = CellGrid(cols, rows, kUnknownCell);
+    draw_beyond(cols, rows, out);
     return;
   }
-  Tally<Rgb> backgrounds;
-  for (int r = 0; r < shown_rows; ++r)
-    for (int c = 0; c < shown_cols; ++c) backgrounds.add(grid.at(c, r).bg);
   Pen pen = pen_.value_or(Pen{});
-  pen.bg = backgrounds.most().value_or(pen.bg);
-  Tally<Rgb> blank_foregrounds;
-  for (int r = 0; r < shown_rows; ++r)
-    for (int c = 0; c < shown_cols; ++c)
-      if (is_blank(grid.at(c, r).glyph) && grid.at(c, r).bg == pen.bg)
-        blank_foregrounds.add(grid.at(c, r).fg);
-  pen.fg = blank_foregrounds.most().value_or(pen.fg);
+  pen.bg = erase_bg;
+  if (surroundings_.cursor_shown) {
+    Tally<Rgb> blank_foregrounds;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c)
+        if (is_blank(grid.at(c, r).glyph) && grid.at(c, r).bg == erase_bg)
+          blank_foregrounds.add(grid.at(c, r).fg);
+    if (surroundings_.beyond.bg == erase_bg)
+      blank_foregrounds.add(surroundings_.beyond.fg, beyond_cells);
+    pen.fg = blank_foregrounds.most().value_or(pen.fg);
+  }
   use_pen(pen, out);
   out += "\x1b[H\x1b[2J";
   front_ = CellGrid(cols, rows, Cell{U' ', pen.fg, pen.bg, false});
+  if (erase_bg != surroundings_.beyond.bg) draw_beyond(cols, rows, out);
 }
 
-bool CellRenderer::erase_to_end(const CellGrid& grid, int col, int row, int cols,
-                                std::string& out) {
-  if (!traits_.background_color_erase || cols != front_.cols()) return false;
+// The cells beyond the grid: to the right of its rows, and the rows under it.
+void CellRenderer::draw_beyond(int cols, int rows, std::string& out) {
+  const Cell& beyond = surroundings_.beyond;
+  const bool erase = traits_.background_color_erase;
+  if (cols < term_cols_) {
+    for (int r = 0; r < rows; ++r) {
+      if (!erase) {
+        write_blanks(beyond, cols, r, term_cols_ - cols, out);
+        continue;
+      }
+      go_to(nullptr, cols, r, out);
+      use_pen(erase_pen_for(beyond), out);
+      out += "\x1b[K";
+    }
+  }
+  if (rows < term_rows_) {
+    if (!erase) {
+      for (int r = rows; r < term_rows_; ++r) write_blanks(beyond, 0, r, term_cols_, out);
+      return;
+    }
+    go_to(nullptr, 0, rows, out);
+    use_pen(erase_pen_for(beyond), out);
+    out += "\x1b[J";
+  }
+}
+
+int CellRenderer::erase_run(const CellGrid& grid, int col, int row, std::string& out) {
+  if (!traits_.background_color_erase) return 0;
   const Cell& first = grid.at(col, row);
-  for (int c = col; c < cols; ++c)
-    if (!is_blank(grid.at(c, row).glyph) || grid.at(c, row).bg != first.bg) return false;
-  // Like the erase of the whole screen, it takes the blank's own foreground, for the cursor.
-  const Pen erase_pen{first.fg, first.bg, pen_ ? pen_->blink : false};
+  if (!is_blank(first.glyph)) return 0;
+  auto is_run_blank = [&first](const Cell& cell) {
+    return is_blank(cell.glyph) && cell.bg == first.bg;
+  };
+  // The blanks of its colour from here, over the other cells that are to be written anyway (a
+  // picture's points, drawn on the erased row afterwards), as far as the last of the blanks the
+  // terminal does not show yet; never over a cell the terminal shows as it is.
+  const int cols = front_.cols();
+  int end = col + 1;
+  int needed_end = col + 1;
+  int blanks = 1;        // the blanks the terminal does not show yet
+  int first_other = -1;  // the first cell to be written after the erase
+  for (; end < cols; ++end) {
+    const Cell& cell = grid.at(end, row);
+    const bool shown = looks_same(front_.at(end, row), cell);
+    if (is_run_blank(cell)) {
+      if (shown) continue;
+      needed_end = end + 1;
+      ++blanks;
+    } else if (shown) {
+      break;
+    } else if (first_other < 0) {
+      first_other = end;
+    }
+  }
+  // To the end of the terminal's row where what stands beyond the grid looks the same; ECH
+  // otherwise. Both leave the cursor where it is.
+  const bool to_end = end == cols && (cols == term_cols_ || surroundings_.beyond.bg == first.bg);
+  if (!to_end && !traits_.erase_characters) return 0;
+  const int count = to_end ? end - col : needed_end - col;
+  if (first_other >= col + count) first_other = -1;
+  const Pen erase_pen = erase_pen_for(first);
   std::string erase_pen_change, blank_pen_change;
   append_pen_change(erase_pen_change, traits_.colors, pen_ ? &*pen_ : nullptr, erase_pen);
   append_pen_change(blank_pen_change, traits_.colors, pen_ ? &*pen_ : nullptr, pen_for(first));
-  if (erase_pen_change.size() + 3 > blank_pen_change.size() + static_cast<std::size_t>(cols - col))
-    return false;
+  // Blanks leave the cursor after them; after an erase, going on to what comes next in the row
+  // costs what the blanks before it would, or a move.
+  const int skipped = (first_other >= 0 ? first_other : col + count) - col;
+  std::size_t erase_bytes = erase_pen_change.size() + 3;
+  if (first_other >= 0 || !to_end)
+    erase_bytes += std::min(static_cast<std::size_t>(skipped), cursor_forward(skipped).size());
+  if (!to_end) erase_bytes += static_cast<std::size_t>(decimal_digits(count));
+  if (erase_bytes >= blank_pen_change.size() + static_cast<std::size_t>(blanks)) return 0;
   go_to(&grid, col, row, out);
   use_pen(erase_pen, out);
-  out += "\x1b[K";
-  for (int c = col; c < cols; ++c) front_.at(c, row) = Cell{U' ', first.fg, first.bg, false};
-  return true;
+  out += to_end ? std::string("\x1b[K") : "\x1b[" + std::to_string(count) + 'X';
+  for (int c = col; c < col + count; ++c)
+    front_.at(c, row) = Cell{U' ', erase_pen.fg, first.bg, false};
+  // The cells up to the first of the others now show as they are.
+  return skipped;
 }
 
-void CellRenderer::write_cell(const CellGrid& grid, int col, int row, int term_cols,
-                              std::string& out) {
+void CellRenderer::write_cell(const CellGrid& grid, int col, int row, std::string& out) {
   go_to(&grid, col, row, out);
   const Cell& cell = grid.at(col, row);
   use_pen(pen_for(cell), out);
   append_glyph(out, traits_.charset, cell.glyph);
   front_.at(col, row) = cell;
   // After the last column the terminal holds the cursor in a pending wrap: treat it as unknown.
-  if (col + 1 < term_cols) {
+  if (col + 1 < term_cols_) {
     cursor_ = Position{col + 1, row};
   } else {
     cursor_.reset();
   }
 }
 
-void CellRenderer::render(const CellGrid& grid, int term_cols, int term_rows, std::string& out) {
-  if (!front_valid_ || front_.cols() != term_cols || front_.rows() != term_rows)
-    clear_screen(grid, term_cols, term_rows, out);
-  const int cols = std::min(term_cols, grid.cols());
-  const int rows = std::min(term_rows, grid.rows());
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      if (looks_same(front_.at(c, r), grid.at(c, r))) continue;
-      if (erase_to_end(grid, c, r, cols, out)) break;
-      write_cell(grid, c, r, term_cols, out);
+void CellRenderer::write_blanks(const Cell& cell, int col, int row, int count, std::string& out) {
+  go_to(nullptr, col, row, out);
+  use_pen(pen_for(cell), out);
+  out.append(static_cast<std::size_t>(count), ' ');
+  if (col + count < term_cols_) {
+    cursor_ = Position{col + count, row};
+  } else {
+    cursor_.reset();
+  }
+}
+
+void CellRenderer::draw_changes(const CellGrid& grid, std::string& out) {
+  for (int r = 0; r < front_.rows(); ++r) {
+    for (int c = 0; c < front_.cols();) {
+      if (looks_same(front_.at(c, r), grid.at(c, r))) {
+        ++c;
+        continue;
+      }
+      if (const int erased = erase_run(grid, c, r, out); erased > 0) {
+        c += erased;
+        continue;
+      }
+      write_cell(grid, c, r, out);
+      ++c;
     }
   }
+}
+
+void CellRenderer::render(const CellGrid& grid, int term_cols, int term_rows, std::string& out) {
+  const int cols = std::min(term_cols, grid.cols());
+  const int rows = std::min(term_rows, grid.rows());
+  if (front_valid_ && term_cols == term_cols_ && term_rows == term_rows_ && front_.cols() == cols &&
+      front_.rows() == rows) {
+    draw_changes(grid, out);
+    return;
+  }
+  term_cols_ = term_cols;
+  term_rows_ = term_rows;
+  front_ = CellGrid();
+  if (!traits_.background_color_erase) {
+    clear_screen(grid, Rgb{}, out);
+    draw_changes(grid, out);
+    return;
+  }
+  // The erase in the background most cells have, or in the next: the one whose frame is the
+  // shorter. A picture with black around it has more cells of its own colour, yet an erase in
+  // black leaves each row one run of that colour to draw, where an erase in the picture's
+  // colour leaves two of black.
+  Tally<Rgb> backgrounds;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) backgrounds.add(grid.at(c, r).bg);
+  backgrounds.add(surroundings_.beyond.bg, term_cols * term_rows - cols * rows);
+  std::optional<CellRenderer> best;
+  std::string best_bytes;
+  for (const Rgb& erase_bg : backgrounds.most(kErasesTried)) {
+    CellRenderer trial = *this;
+    std::string bytes;
+    trial.clear_screen(grid, erase_bg, bytes);
+    trial.draw_changes(grid, bytes);
+    if (!best || bytes.size() < best_bytes.size()) {
+      best = std::move(trial);
+      best_bytes = std::move(bytes);
+    }
+  }
+  if (!best) {  // a terminal of no cells
+    clear_screen(grid, Rgb{}, out);
+    return;
+  }
+  *this = std::move(*best);
+  out += best_bytes;
 }
 
 }  // namespace platform

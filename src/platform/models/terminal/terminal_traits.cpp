@@ -85,6 +85,7 @@ TerminalTraits terminal_traits(const TerminalEnvironment& environment, const Ter
   }
   traits.background_color_erase =
       entry.found ? entry.background_color_erase : !known_to_lack_bce(term);
+  traits.erase_characters = entry.found ? entry.erase_characters : true;
   traits.linux_console = term == "linux" || term.starts_with("linux-");
   // Eterm shows ISO 8859-1 whatever the locale, and says so only by its name.
   const bool eterm = term.starts_with("Eterm") || term.starts_with("eterm");

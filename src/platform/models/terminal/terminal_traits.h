@@ -50,6 +50,9 @@ struct TerminalTraits {
   // keypad's arrows. Elsewhere the mode does harm (PuTTY's Num Lock becomes F1, its / * - F2 to
   // F4) or nothing.
   bool keypad_application = false;
+  // It erases a number of cells from the cursor on (ECH), in the pen's background where erases
+  // paint in colour.
+  bool erase_characters = true;
   bool operator==(const TerminalTraits&) const = default;
 };
 

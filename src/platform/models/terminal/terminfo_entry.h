@@ -16,6 +16,7 @@ struct TerminfoEntry {
   // has them. Empty when it has none.
   std::string keypad_on{};
   std::string keypad_off{};
+  bool erase_characters = false;  // ech: erases a number of cells from the cursor on
 };
 
 }  // namespace platform

@@ -20,6 +20,7 @@ constexpr std::size_t kHardcopyFlag = 7;               // hc
 constexpr std::size_t kBackgroundColorEraseFlag = 28;  // bce
 constexpr std::size_t kColorsNumber = 13;              // colors
 constexpr std::size_t kCursorAddressString = 10;       // cup
+constexpr std::size_t kEraseCharactersString = 37;     // ech
 constexpr std::size_t kKeypadOffString = 88;           // rmkx
 constexpr std::size_t kKeypadOnString = 89;            // smkx
 
@@ -99,6 +100,7 @@ TerminfoEntry decode_terminfo_file(std::string_view bytes) {
   // An empty cup sends the cursor nowhere.
   const std::optional<std::string_view> cup = string(kCursorAddressString);
   entry.cursor_addressing = cup && !cup->empty();
+  entry.erase_characters = string(kEraseCharactersString).has_value();
   entry.keypad_on = string(kKeypadOnString).value_or("");
   entry.keypad_off = string(kKeypadOffString).value_or("");
   return entry;

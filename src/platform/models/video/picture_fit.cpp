@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/models/video/pixel_view.h"
+
 namespace platform {
 namespace {
 
@@ -82,7 +84,8 @@ PixelRect scaled_rect(const ScreenImage& image, PixelRect place, PixelRect sourc
 }
 
 void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& colors,
-                 PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px) {
+                 PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px,
+                 bool background_shown) {
   const PixelRect dest = scaled_rect(image, place, source);
   if (dest.width <= 0 || dest.height <= 0 || pixels == nullptr) return;
   const Axis across = columns_of(image, place);
@@ -104,17 +107,22 @@ void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& 
 
   const auto pitch = static_cast<std::size_t>(pitch_px);
   const auto source_pitch = static_cast<std::size_t>(image.width_px);
-  const std::uint32_t* previous_row = nullptr;
-  int previous_block = -1;
-  for (int y = dest.y; y < dest.y + dest.height; ++y) {
+  const int offset = dest.x - place.x;
+  const auto width = static_cast<int>(first_columns.size());
+  const int dest_end = dest.y + dest.height;
+  for (int y = dest.y; y < dest_end;) {
+    const int top = down.block_begin(y - place.y);
+    // The destination rows that show this source row: one, or more where it is enlarged.
+    int rows = 1;
+    while (y + rows < dest_end && down.block_begin(y + rows - place.y) == top) ++rows;
     std::uint32_t* out =
         pixels + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(dest.x);
-    const int top = down.block_begin(y - place.y);
-    if (previous_row != nullptr && top == previous_block) {
-      // An enlarged row repeats the one above it.
-      std::memcpy(out, previous_row, static_cast<std::size_t>(dest.width) * sizeof *out);
-      continue;
-    }
+    // Columns [x, x_end) of every row in `color`: pixels stored, never read back.
+    auto fill = [&](int x, int x_end, std::uint32_t color) {
+      for (int r = 0; r < rows; ++r)
+        std::fill(out + static_cast<std::size_t>(r) * pitch + x,
+                  out + static_cast<std::size_t>(r) * pitch + x_end, color);
+    };
     const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(top) * source_pitch];
     if (const int bottom = down.block_end(y - place.y); bottom - top > 1) {
       std::memcpy(merged.data() + first_column, in + first_column,
@@ -128,14 +136,29 @@ void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& 
       in = merged.data();
     }
     if (across.reduced()) {
-      for (std::size_t x = 0; x < first_columns.size(); ++x)
-        out[x] = colors[first_drawn(in + first_columns[x], column_counts[x]) & 0x0F];
+      for (int x = 0; x < width; ++x) {
+        const auto k = static_cast<std::size_t>(x);
+        const int value = first_drawn(in + first_columns[k], column_counts[k]) & 0x0F;
+        if (value != 0 || !background_shown)
+          fill(x, x + 1, colors[static_cast<std::size_t>(value)]);
+      }
     } else {
-      for (std::size_t x = 0; x < first_columns.size(); ++x)
-        out[x] = colors[in[first_columns[x]] & 0x0F];
+      // Enlarged (or at its size), each source pixel fills the columns that show it, and the
+      // background, most of a picture, a run at a time.
+      auto first_showing = [&](int sx) { return std::min(across.first_from(sx) - offset, width); };
+      for (int x = 0; x < width;) {
+        const int sx = first_columns[static_cast<std::size_t>(x)];
+        const int drawn = skip_background(in, sx, end_column);
+        const int x_end = std::max(first_showing(drawn > sx ? drawn : sx + 1), x + 1);
+        if (drawn == sx) {
+          fill(x, x_end, colors[in[sx] & 0x0F]);
+        } else if (!background_shown) {
+          fill(x, x_end, colors[0]);
+        }
+        x = x_end;
+      }
     }
-    previous_row = out;
-    previous_block = top;
+    y += rows;
   }
 }
 

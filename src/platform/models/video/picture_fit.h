@@ -39,9 +39,11 @@ PixelRect fit_picture(PictureSize shown, int window_width_px, int window_height_
 // whole picture: the first pixel of the block that is not the background (palette index 0),
 // its leftmost column first and that column from the top, so that every drawn pixel stays in its
 // colour, as on the terminal's pictures. Only the destination pixels whose blocks meet `source`
-// are written.
+// are written; where `background_shown` says that the destination shows the background's colour
+// already, only those that show another.
 void draw_scaled(const ScreenImage& image, const std::array<std::uint32_t, 16>& colors,
-                 PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px);
+                 PixelRect place, PixelRect source, std::uint32_t* pixels, int pitch_px,
+                 bool background_shown = false);
 
 // The destination pixels of `place` whose blocks meet the source pixels in `source`.
 PixelRect scaled_rect(const ScreenImage& image, PixelRect place, PixelRect source);

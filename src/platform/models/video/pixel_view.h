@@ -19,8 +19,13 @@ struct PixelView {
 };
 
 // The first pixel from x on that is not the background (value 0), or width. Most of a picture
-// is background, so it is passed over eight pixels at a time.
+// is background, so it is passed over 32 pixels at a time, then eight.
 inline int skip_background(const std::uint8_t* row, int x, int width) {
+  for (; x + 32 <= width; x += 32) {
+    std::uint64_t four[4];
+    std::memcpy(four, row + x, sizeof four);
+    if ((four[0] | four[1] | four[2] | four[3]) != 0) break;
+  }
   for (; x + 8 <= width; x += 8) {
     std::uint64_t eight = 0;
     std::memcpy(&eight, row + x, sizeof eight);

@@ -1,6 +1,5 @@
-// Pictures of palette indices as PNG bytes, in memory: compressed with libpng (png_encoder.cpp),
-// or stored uncompressed, without zlib (stored_png_encoder.cpp), as on the web page, which has no
-// zlib.
+// Pictures of palette indices as PNG bytes, in memory: compressed (png_encoder.cpp), or stored
+// uncompressed (stored_png_encoder.cpp), as the web page makes them. Neither needs a library.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +10,15 @@
 
 namespace platform {
 
-// The smallest lossless PNG of the picture as the palette colours it: a palette of only the
-// colours it shows, as few bits a pixel as they need (1, 2 or 4), compressed as hard as zlib
-// can. Empty when there is no memory for it or the picture has no pixels. Where zlib is.
+// A small lossless PNG of the picture as the palette colours it, made fast: a palette of only the
+// colours it shows, as few bits a pixel as they need (1, 2 or 4), its runs compressed by zlib.
+// Empty when there is no memory for it or the picture has no pixels. Where zlib is.
 std::vector<std::uint8_t> encode_compressed_png(const PixelView& picture, const Palette& colors);
 
-// The same picture in a PNG that needs no zlib: all sixteen colours, a byte a pixel, stored.
+// The same picture in a PNG of all sixteen colours, a byte a pixel, stored.
 std::vector<std::uint8_t> encode_stored_png(const PixelView& picture, const Palette& colors);
 
-// The PNG of a build: compressed where the build has zlib, else stored.
+// The PNG of a build: compressed, or stored in the web page's.
 inline std::vector<std::uint8_t> encode_png(const PixelView& picture, const Palette& colors) {
 #if CPOINT_PNG_COMPRESSED
   return encode_compressed_png(picture, colors);
