@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -869,6 +870,46 @@ std::vector<Attack> sizes_and_stack() {
   return rows;
 }
 
+// ---- A flood of resizes ----------------------------------------------------------------------
+
+// Resizes as fast as one thread can send them (some 200 000 a second) while keys are typed: each
+// key is taken while the flood goes on, never held back until it ends.
+Attack keys_in_a_flood_of_resizes() {
+  return {.name = "keys_typed_in_a_flood_of_resizes",
+          .terminal = Terminal::pty,
+          .attack =
+              [](Scene& s) {
+                at_main_screen(s);
+                const pid_t program = s.pid();
+                std::atomic<bool> flooding{true};
+                std::uint64_t sent = 0;
+                const auto began = std::chrono::steady_clock::now();
+                std::thread flood([&] {
+                  const auto end = began + std::chrono::seconds(30);
+                  while (flooding && std::chrono::steady_clock::now() < end) {
+                    kill(program, SIGWINCH);
+                    ++sent;
+                  }
+                });
+                s.type("3");
+                const bool picture = s.wait_for_picture();
+                if (picture) s.type("x");
+                const bool menu = picture && s.wait_for_menu_again();
+                flooding = false;
+                flood.join();
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                const std::string flood_said =
+                    std::to_string(sent) + " resizes in " + std::to_string(seconds) + " s";
+                ASSERT_TRUE(picture) << "3 was held back: " << flood_said;
+                ASSERT_TRUE(menu) << "x was held back: " << flood_said;
+                // A flood indeed, even on a loaded machine.
+                EXPECT_GT(static_cast<double>(sent) / seconds, 20'000.0) << flood_said;
+                s.type("6");
+              },
+          .statuses = {0}};
+}
+
 // ---- The terminal's terminfo entry ------------------------------------------------------------
 
 // The system's own entry for a kind of terminal, as its file holds it.
@@ -1002,6 +1043,7 @@ std::vector<Attack> all_attacks() {
                     limits_and_streams(), sizes_and_stack(), terminfo_entries(), hostile_values()})
     all.insert(all.end(), part.begin(), part.end());
   all.push_back(a_full_disk());
+  all.push_back(keys_in_a_flood_of_resizes());
   return all;
 }
 
