@@ -12,6 +12,7 @@ import unittest
 import urllib.request
 
 SERVER = sys.argv[1]
+sys.dont_write_bytecode = True  # nothing left in the tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(SERVER)))
 import page_server  # noqa: E402
 
