@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -882,6 +883,46 @@ std::vector<Attack> sizes_and_stack() {
   return rows;
 }
 
+// ---- A flood of resizes ----------------------------------------------------------------------
+
+// Resizes as fast as one thread can send them (some 200 000 a second) while keys are typed: each
+// key is taken while the flood goes on, never held back until it ends.
+Attack keys_in_a_flood_of_resizes() {
+  return {.name = "keys_typed_in_a_flood_of_resizes",
+          .terminal = Terminal::pty,
+          .attack =
+              [](Scene& s) {
+                at_main_screen(s);
+                const pid_t program = s.pid();
+                std::atomic<bool> flooding{true};
+                std::uint64_t sent = 0;
+                const auto began = std::chrono::steady_clock::now();
+                std::thread flood([&] {
+                  const auto end = began + std::chrono::seconds(30);
+                  while (flooding && std::chrono::steady_clock::now() < end) {
+                    kill(program, SIGWINCH);
+                    ++sent;
+                  }
+                });
+                s.type("3");
+                const bool picture = s.wait_for_picture();
+                if (picture) s.type("x");
+                const bool menu = picture && s.wait_for_menu_again();
+                flooding = false;
+                flood.join();
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                const std::string flood_said =
+                    std::to_string(sent) + " resizes in " + std::to_string(seconds) + " s";
+                ASSERT_TRUE(picture) << "3 was held back: " << flood_said;
+                ASSERT_TRUE(menu) << "x was held back: " << flood_said;
+                // A flood indeed, even on a loaded machine.
+                EXPECT_GT(static_cast<double>(sent) / seconds, 20'000.0) << flood_said;
+                s.type("6");
+              },
+          .statuses = {0}};
+}
+
 // ---- The terminal's terminfo entry ------------------------------------------------------------
 
 // The system's own entry for a kind of terminal, as its file holds it.
@@ -1015,6 +1056,7 @@ std::vector<Attack> all_attacks() {
                     limits_and_streams(), sizes_and_stack(), terminfo_entries(), hostile_values()})
     all.insert(all.end(), part.begin(), part.end());
   all.push_back(a_full_disk());
+  all.push_back(keys_in_a_flood_of_resizes());
   return all;
 }
 
@@ -1131,6 +1173,10 @@ TEST(AttacksAtTheEnd, ContinueStormWhileSixEndsTheProgram) {
 struct MemorySetup {
   std::string name;
   bool recording = false;
+  // A row that takes every allocation in turn takes this share of them: part `part` (from 0) of
+  // `parts`.
+  int part = 0;
+  int parts = 1;
 };
 
 void PrintTo(const MemorySetup& m, std::ostream* os) { *os << m.name; }
@@ -1239,29 +1285,87 @@ TEST_P(AttacksAtTheStart, OutOfMemoryEndsAsItShouldAtEveryLimit) {
   EXPECT_TRUE(seen.count(MemoryOutcome::report)) << "no limit ran out of memory for graphics";
 }
 
+INSTANTIATE_TEST_SUITE_P(Setups, AttacksAtTheStart,
+                         testing::Values(MemorySetup{"in_a_terminal"},
+                                         MemorySetup{"recording", true}),
+                         [](const auto& info) { return info.param.name; });
+
 // Each allocation of the run in turn is the first that fails, and none succeeds after it: a
 // limit finds the places where memory runs out a page at a time, this finds every one.
-TEST_P(AttacksAtTheStart, OutOfMemoryEndsAsItShouldFromEachAllocation) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time must be the first library loaded";
-  report_shown_ = false;
-  // For the program alone, not for the shell that starts it.
-  const std::string shim = std::string("LD_PRELOAD=") + CPOINT_MEMORY_RUNS_OUT;
-  ASSERT_EQ(run(shim + " MEMORY_COUNT_FILE=count.txt", {}, "with all the memory it asks for: "),
-            MemoryOutcome::done);
-  const long count = std::stol(dir_.read("count.txt"));
-  std::set<MemoryOutcome> seen;
-  for (long n = 0; n <= count; ++n) {
-    std::optional<MemoryOutcome> outcome =
-        run(shim + " MEMORY_RUNS_OUT_AFTER=" + std::to_string(n), {},
-            "after " + std::to_string(n) + " of " + std::to_string(count) + " allocations: ");
-    ASSERT_TRUE(outcome.has_value());
-    seen.insert(*outcome);
+class AttacksAtEachAllocation : public AttacksAtTheStart {
+ protected:
+  void SetUp() override {
+    AttacksAtTheStart::SetUp();
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time must be the first library loaded";
+    report_shown_ = false;
+    ASSERT_EQ(run(shim_ + " MEMORY_COUNT_FILE=count.txt", {}, "with all the memory it asks for: "),
+              MemoryOutcome::done);
+    count_ = std::stol(dir_.read("count.txt"));
   }
-  EXPECT_TRUE(seen.count(MemoryOutcome::out_of_memory));
-  EXPECT_TRUE(seen.count(MemoryOutcome::report));
+  // A run whose first `n` allocations succeed, and none after them.
+  std::optional<MemoryOutcome> failing_after(long n) {
+    return run(shim_ + " MEMORY_RUNS_OUT_AFTER=" + std::to_string(n), {},
+               "after " + std::to_string(n) + " of " + std::to_string(count_) + " allocations: ");
+  }
+
+  // For the program alone, not for the shell that starts it.
+  const std::string shim_ = std::string("LD_PRELOAD=") + CPOINT_MEMORY_RUNS_OUT;
+  long count_ = 0;  // the allocations of a whole run
+};
+
+// A run an allocation, some five hundred of them while recording: each row takes its share.
+TEST_P(AttacksAtEachAllocation, OutOfMemoryEndsAsItShouldFromEachAllocation) {
+  const MemorySetup& setup = GetParam();
+  const long from = count_ * setup.part / setup.parts;
+  const long to =
+      setup.part + 1 == setup.parts ? count_ + 1 : count_ * (setup.part + 1) / setup.parts;
+  for (long n = from; n < to; ++n) ASSERT_TRUE(failing_after(n).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Setups, AttacksAtTheStart,
+std::vector<MemorySetup> allocation_ranges() {
+  std::vector<MemorySetup> rows;
+  for (const auto& [name, recording, parts] :
+       {std::tuple{"in_a_terminal", false, 4}, std::tuple{"recording", true, 8}}) {
+    for (int part = 0; part < parts; ++part)
+      rows.push_back(
+          {std::string(name) + "_" + std::to_string(part + 1) + "_of_" + std::to_string(parts),
+           recording, part, parts});
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, AttacksAtEachAllocation, testing::ValuesIn(allocation_ranges()),
+                         [](const auto& info) { return info.param.name; });
+
+// Among the allocations are the start's, after which the program ends out of memory at start,
+// and graphics mode's, after which it reports the graphics error: the rows above find that every
+// run ends as it should, this that both ways are among them. The first allocation is the start's.
+// Graphics' are looked for from where the start's end (found by halves: the last run that ends
+// at start, and the next, which does not), then on through all the others until one is found.
+class AttacksAtAllocationLandmarks : public AttacksAtEachAllocation {};
+
+TEST_P(AttacksAtAllocationLandmarks, SomeRunOutAtStartAndSomeWhenGraphicsModeStarts) {
+  ASSERT_EQ(failing_after(0), MemoryOutcome::out_of_memory);
+  long at_start = 0;
+  long not_at_start = count_;  // every allocation succeeds: the run goes to its end
+  while (not_at_start - at_start > 1) {
+    const long middle = (at_start + not_at_start) / 2;
+    const std::optional<MemoryOutcome> outcome = failing_after(middle);
+    ASSERT_TRUE(outcome.has_value());
+    (*outcome == MemoryOutcome::out_of_memory ? at_start : not_at_start) = middle;
+  }
+  std::vector<long> order;
+  for (long n = not_at_start; n < count_; ++n) order.push_back(n);
+  for (long n = at_start - 1; n > 0; --n) order.push_back(n);
+  for (long n : order) {
+    const std::optional<MemoryOutcome> outcome = failing_after(n);
+    ASSERT_TRUE(outcome.has_value());
+    if (*outcome == MemoryOutcome::report) return;
+  }
+  ADD_FAILURE() << "no allocation of " << count_ << " ran out when graphics mode started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, AttacksAtAllocationLandmarks,
                          testing::Values(MemorySetup{"in_a_terminal"},
                                          MemorySetup{"recording", true}),
                          [](const auto& info) { return info.param.name; });

@@ -1,7 +1,12 @@
 // The real program in a window of its own, under Xvfb: what the window shows, pixel for pixel,
 // the keys it hears, its sizes, and its ways out.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -727,6 +732,95 @@ TEST(Window, OneThatCannotOpenIsAClearError) {
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
+  }
+}
+
+// An X server that takes connections and never answers, as a frozen server or a stalled forward
+// does: a socket that listens at an X display's port on 127.0.0.1 and is never read.
+class SilentXServer {
+ public:
+  SilentXServer() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    for (int number = 100; fd_ >= 0 && number < 200; ++number) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+          listen(fd_, 16) == 0) {
+        display_ = "127.0.0.1:" + std::to_string(number);
+        return;
+      }
+    }
+  }
+  ~SilentXServer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentXServer(const SilentXServer&) = delete;
+  SilentXServer& operator=(const SilentXServer&) = delete;
+  // Empty when no port was free.
+  const std::string& display() const { return display_; }
+
+ private:
+  int fd_;
+  std::string display_;
+};
+
+// A connection to the X display that never completes: an authority file that never ends or never
+// opens, a server that takes the connection and never answers. The wait for it is bounded: a
+// window asked for is refused in one line and status 2, and by default the next kind is taken,
+// keys from standard input with nothing shown.
+TEST(Window, AConnectionThatNeverCompletesIsGivenUp) {
+  test::XSession x(1024, 768);
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  SilentXServer silent;
+  ASSERT_FALSE(silent.display().empty()) << "no port free for the silent server";
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("authority").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> env;
+  };
+  std::vector<Case> cases;
+  for (const auto& [name, display, authority] :
+       {std::tuple{"an_authority_file_that_never_ends", x.display(), std::string("/dev/zero")},
+        std::tuple{"an_authority_file_that_never_opens", x.display(), dir.file("authority")},
+        std::tuple{"a_server_that_never_answers", silent.display(), std::string()}}) {
+    std::map<std::string, std::string> env{{"DISPLAY", display}};
+    if (!authority.empty()) env["XAUTHORITY"] = authority;
+    cases.push_back({std::string(name) + "_by_default", env});
+    env["CPOINT_DISPLAY"] = "window";
+    cases.push_back({std::string(name) + "_in_the_window_kind", env});
+  }
+  // All at once: each waits out the bound.
+  std::vector<test::ProcessResult> results(cases.size());
+  std::vector<std::thread> runs;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    runs.emplace_back([&, i] {
+      test::ProcessOptions options;
+      options.argv = {test::built_program("cpoint-demo")};
+      options.cwd = dir.path();
+      options.env = cases[i].env;
+      options.input = "6";
+      results[i] = test::run_process(options);
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const test::ProcessResult& r = results[i];
+    ASSERT_FALSE(r.timed_out) << "it waited for ever";
+    if (cases[i].env.count("CPOINT_DISPLAY") == 0) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(
+        r.err.starts_with("cpoint-demo: CPOINT_DISPLAY is window, but no window opens "
+                          "(no connection to the X display " +
+                          cases[i].env["DISPLAY"] + " completed within 5 s"))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 

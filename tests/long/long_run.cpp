@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
   menu();
 
   const std::vector<Sample>& s = keys->samples();
-  std::printf("%10s %14s %10s %14s %12s\n", "passes", "us per pass", "RSS KiB", "peak RSS KiB",
+  // µ is two bytes of UTF-8, and one column.
+  std::printf("%10s %15s %10s %14s %12s\n", "passes", "µs per pass", "RSS KiB", "peak RSS KiB",
               "heap bytes");
   for (const Sample& x : s)
     std::printf("%10ld %14.2f %10ld %14ld %12zu\n", x.passes, x.us_per_pass, x.rss_kb,
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     slowest = std::max(slowest, s[i].us_per_pass);
   }
   bool steady = slowest <= 2 * fastest;
-  std::printf("heap %s, peak memory %s, time per pass %s (%.2f to %.2f us)\n",
+  std::printf("heap %s, peak memory %s, time per pass %s (%.2f to %.2f µs)\n",
               heap_level ? "level" : "GREW", memory_level ? "level" : "GREW",
               steady ? "steady" : "UNSTEADY", fastest, slowest);
   return heap_level && memory_level && steady ? 0 : 1;

@@ -1,6 +1,10 @@
 // The PC of this process, put together from its environment at first use: on Linux the terminal,
 // a window or standard input (linux_boot.cpp); in a web page its canvas and keyboard
 // (web_boot.cpp). A build has one of them.
+//
+// Both functions here are declared in the pc layer and defined by the build's top layer above
+// it: seams where the pc calls up, found by the linker (the platform is linked as a group),
+// never by an include. console_stream.h holds the third.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,9 @@
 //
 // A build has one way of doing it: on Linux a C stream of its own stands for stdout
 // (console_stream.cpp); on a web page the page hands each byte over (web_console_stream.cpp).
+// take_standard_output is declared here, in the pc layer, and defined by the build's top layer
+// above it: one of the seams where the pc calls up, found by the linker, never by an include
+// (boot.h holds the other two).
 #pragma once
 
 #include <memory>

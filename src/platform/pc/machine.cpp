@@ -97,40 +97,50 @@ void Machine::flush_standard_output() {
 std::uint8_t Machine::read_key() {
   flush_standard_output();  // a prompt without a line end shows before the wait
   present();
-  if (recorder_) {
-    bool was_complete = recorder_->complete();
-    if (framebuffer_) {
-      recorder_->snapshot(*framebuffer_);
-    } else {
-      recorder_->snapshot(screen_);
-    }
-    recorder_->flush();
-    // Its report went over the screen: the screen is drawn anew at the next look.
-    if (was_complete && !recorder_->complete() && stderr_on_display_)
-      on_display([](Display& d) { d.drawn_over(); });
-  }
+  record_key_wait();
   on_display([](Display& d) { d.key_wait_begins(); });
   started_ = true;
+  return wait_for_key();
+}
+
+void Machine::record_key_wait() {
+  if (!recorder_) return;
+  const bool was_complete = recorder_->complete();
+  if (framebuffer_) {
+    recorder_->snapshot(*framebuffer_);
+  } else {
+    recorder_->snapshot(screen_);
+  }
+  recorder_->flush();
+  // Its report went over the screen: the screen is drawn anew at the next look.
+  if (was_complete && !recorder_->complete() && stderr_on_display_)
+    on_display([](Display& d) { d.drawn_over(); });
+}
+
+std::uint8_t Machine::wait_for_key() {
   for (;;) {
     Keyboard::Result result = keyboard_.wait();
     switch (result.event) {
       case Keyboard::Event::key:
         if (recorder_) recorder_->key(result.code);
         return result.code;
-      case Keyboard::Event::reply:
-        // The terminal's answer to something asked earlier: never a key.
-        if (reply_listener_)
-          on_display([&](Display&) {
-            if (reply_listener_->take_reply(result.reply)) present();
-          });
-        break;
-      case Keyboard::Event::wake:
-        on_display([](Display& d) { d.woken(); });
-        present();
-        break;
+      case Keyboard::Event::reply: take_reply(result.reply); break;
+      case Keyboard::Event::wake: take_wake(); break;
       case Keyboard::Event::end: end_of_input();
     }
   }
+}
+
+void Machine::take_reply(const TerminalReply& reply) {
+  if (!reply_listener_) return;
+  on_display([&](Display&) {
+    if (reply_listener_->take_reply(reply)) present();
+  });
+}
+
+void Machine::take_wake() {
+  on_display([](Display& d) { d.woken(); });
+  present();
 }
 
 void Machine::end_of_input() {

@@ -90,6 +90,15 @@ class Machine {
   static inline Machine* instance_ = nullptr;  // the one PC of this process
 
   void present();
+  // The parts of a key wait, in their order: the screen shown (present), the snapshot of it and
+  // the trace so far written, then keys waited for, and what comes meanwhile taken: the
+  // terminal's replies, which are never keys, and the signal events.
+  void record_key_wait();
+  std::uint8_t wait_for_key();
+  // The terminal's answer to something asked earlier; the screen shown again if it changes it.
+  void take_reply(const TerminalReply& reply);
+  // A resize or a continue: the display takes it, and the screen is shown again.
+  void take_wake();
   // Writes what the program printed to standard output. What cannot be written (a full disk, a
   // device that fails) is lost: that is said once on standard error.
   void flush_standard_output();

@@ -13,8 +13,14 @@ KeySource::Status FdKeySource::read(Input input, int timeout_ms) {
   int ready = poll(fds, count, timeout_ms);
   if (ready < 0) return errno == EINTR ? Status::wake : Status::end;
   if (ready == 0) return Status::timeout;
-  if (count == 2 && (fds[1].revents & POLLIN) != 0) return Status::wake;
-  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return Status::timeout;
+  const bool woken = count == 2 && (fds[1].revents & POLLIN) != 0;
+  const bool readable = (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (woken && (!readable || !woke_last_)) {
+    woke_last_ = readable;
+    return Status::wake;
+  }
+  if (!readable) return Status::timeout;
+  woke_last_ = false;
 
   std::uint8_t buffer[4096];
   ssize_t n;

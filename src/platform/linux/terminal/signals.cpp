@@ -232,9 +232,13 @@ int wake_fd() {
   return g_wake_pipe[0];
 }
 
+// One read, not a read until the pipe is empty: under a flood of signals it never is. The events
+// themselves are in g_events; a byte left in the pipe only wakes the wait once more.
 unsigned take_events() {
-  char drain[64];
-  while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  char drain[4096];
+  if (g_wake_pipe[0] >= 0) {
+    ssize_t ignored = read(g_wake_pipe[0], drain, sizeof drain);
+    (void)ignored;
   }
   return g_events.exchange(0);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/linux/window/window_keys.h"
+#include "platform/linux/window/x_connection.h"
 #include "platform/linux/window/x_errors.h"
 #include "platform/monitor/monitor_display.h"
 
@@ -28,6 +29,14 @@ std::string desktop_video_drivers() {
   if (set("DISPLAY")) drivers = "x11";
   if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
   return drivers;
+}
+
+// SDL tries X first when the desktop has it, unless SDL_VIDEODRIVER names others.
+bool tries_x(const std::string& drivers) {
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  if (forced != nullptr && *forced != '\0')
+    return std::string(forced).find("x11") != std::string::npos;
+  return drivers.starts_with("x11");
 }
 
 int starting_scale(const SdlLibrary& sdl) {
@@ -58,6 +67,10 @@ std::unique_ptr<WindowSurface> WindowSurface::open(const std::string& title, std
   // start one for the window's screen saver and input method and leave it running after the
   // program. It is told there is none.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  if (tries_x(drivers)) {
+    error = x_connection::why_it_does_not_complete();
+    if (!error.empty()) return nullptr;
+  }
   if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("the desktop does not answer: ") + sdl->SDL_GetError();
     sdl->SDL_Quit();
