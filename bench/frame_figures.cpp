@@ -244,8 +244,8 @@ void frame_figures(Table& table) {
   const double libsixel_smallest =
       static_cast<double>(libsixel_encode(own_size_picture(), SIXEL_ENCODEPOLICY_SIZE));
   table.add(Row("sixel: item 3, room for 1:1, framebuffer to bytes",
-                {us("present_picture/sixel"), "us", 1})
-                .against({us("libsixel_picture"), "us", 1, "libsixel, policy auto"})
+                {us("present_picture/sixel"), "µs", 1})
+                .against({us("libsixel_picture"), "µs", 1, "libsixel, policy auto"})
                 .aiming("< libsixel", us("present_picture/sixel") < us("libsixel_picture")));
   table.add(Row("sixel: item 3, room for 1:1, size of the image", {sixel_bytes, "B"})
                 .against({libsixel_smallest, "B", 0, "libsixel, policy size"})
@@ -265,18 +265,18 @@ void frame_figures(Table& table) {
     const double bytes = static_cast<double>(first_frame("kitty", k.size).size());
     const double floor = static_cast<double>(kitty_command_bytes(smallest_png, k.placement));
     table.add(Row(std::string("kitty: item 3, ") + k.what + ", framebuffer to bytes",
-                  {us(k.benchmark), "us", 1})
-                  .against({us("present_picture/sixel"), "us", 1, "ours in sixel, room for 1:1"})
+                  {us(k.benchmark), "µs", 1})
+                  .against({us("present_picture/sixel"), "µs", 1, "ours in sixel, room for 1:1"})
                   .aiming("<= 2 x sixel's", us(k.benchmark) <= 2 * us("present_picture/sixel")));
     table.add(Row(std::string("kitty: item 3, ") + k.what + ", size of the frame", {bytes, "B"})
                   .above({floor, "B", 0, "smallest PNG at 1:1"})
                   .aiming("<= 1.15 x the floor", bytes <= 1.15 * floor));
   }
   table.add(Row("recording: item 3's snapshot, its PNG, a file made new, written, closed",
-                {us("recorded_snapshot/iterations:2000"), "us", 1}));
-  table.add(Row("recording: item 3's snapshot, its PNG alone", {us("snapshot_png"), "us", 1}));
+                {us("recorded_snapshot/iterations:2000"), "µs", 1}));
+  table.add(Row("recording: item 3's snapshot, its PNG alone", {us("snapshot_png"), "µs", 1}));
   table.add(Row("blocks: item 3, 80 x 25 cells, framebuffer to bytes",
-                {us("present_picture/blocks"), "us", 1}));
+                {us("present_picture/blocks"), "µs", 1}));
   // Half blocks as the program shows them at an entry to graphics mode, against the fewest
   // bytes of the same cells, on a terminal whose erases paint in colour (xterm's kind) and on
   // one whose erases do not (GNU screen's).

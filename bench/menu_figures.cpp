@@ -195,17 +195,17 @@ void menu_figures(Table& table) {
     ratios.push_back(o.run_median_us[run] / p.run_median_us[run]);
   const double ol = median(o.run_median_us), pl = median(p.run_median_us);
   table.add(Row("menu: key to redrawn screen, median of " + std::to_string(kRuns) + " runs",
-                {ol, "us", 1, "runs " + spread(o.run_median_us, 1)})
-                .against({pl, "us", 1, "ncurses, runs " + spread(p.run_median_us, 1)})
-                .above({median(f.run_median_us), "us", 1,
+                {ol, "µs", 1, "runs " + spread(o.run_median_us, 1)})
+                .against({pl, "µs", 1, "ncurses, runs " + spread(p.run_median_us, 1)})
+                .above({median(f.run_median_us), "µs", 1,
                         "reads a key, does nothing; runs " + spread(f.run_median_us, 1)})
                 .aiming("<= ncurses", ol <= pl)
                 .noise("ours/ncurses " + spread(ratios, 2),
                        *std::min_element(ratios.begin(), ratios.end()) <= 1));
   table.add(Row("menu: processor time of a pass",
-                {static_cast<double>(o.cpu_ns) / o.passes / 1e3, "us", 1})
-                .against({static_cast<double>(p.cpu_ns) / p.passes / 1e3, "us", 1, "ncurses"})
-                .above({static_cast<double>(f.cpu_ns) / f.passes / 1e3, "us", 1,
+                {static_cast<double>(o.cpu_ns) / o.passes / 1e3, "µs", 1})
+                .against({static_cast<double>(p.cpu_ns) / p.passes / 1e3, "µs", 1, "ncurses"})
+                .above({static_cast<double>(f.cpu_ns) / f.passes / 1e3, "µs", 1,
                         "reads a key, does nothing"}));
   table.add(
       Row("menu: peak resident memory (VmHWM)", {static_cast<double>(o.peak_resident_kib), "KiB"})

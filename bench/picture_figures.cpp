@@ -189,15 +189,15 @@ void picture_figures(Table& table) {
   for (std::size_t i = 0; i < figures.size(); ++i)
     table.add(Row(std::string(kPresenters[i].name) + ": processor time of key 3's pass, " +
                       kPresenters[i].picture,
-                  {figures[i].median_cpu_us, "us", 1, "the program's, median"}));
+                  {figures[i].median_cpu_us, "µs", 1, "the program's, median"}));
   const Recorded recorded = recorded_against_plain();
   auto [lowest, highest] =
       std::minmax_element(recorded.round_ratios.begin(), recorded.round_ratios.end());
   char rounds[80];
   std::snprintf(rounds, sizeof rounds, "recorded/not by round %.2f to %.2f", *lowest, *highest);
   table.add(Row("sixel: processor time of key 3's pass, recorded (trace and picture)",
-                {recorded.recorded_us, "us", 1})
-                .against({recorded.plain_us, "us", 1, "not recorded"})
+                {recorded.recorded_us, "µs", 1})
+                .against({recorded.plain_us, "µs", 1, "not recorded"})
                 .aiming("<= 2 x not recorded", recorded.recorded_us <= 2 * recorded.plain_us)
                 .noise(rounds, *lowest <= 2));
   for (std::size_t i = 0; i < figures.size(); ++i) {

@@ -101,7 +101,7 @@ void process_figures(Table& table) {
   table.add(Row("start to exit by 6, the whole process, no display", {median(ours), "ms", 2})
                 .above({median(floor), "ms", 2, "a C++ program that only reads the driver"}));
   table.add(Row("start to exit by 6: the program's own part, its libraries' loading apart",
-                {median(own) * 1e3, "us", 0, "ours less the floor, start by start"}));
+                {median(own) * 1e3, "µs", 0, "ours less the floor, start by start"}));
   for (bool record : {false, true}) {
     const auto [watched, unwatched] = items_ms(CPOINT_DEMO, CPOINT_DEMO_UNWATCHED, record);
     table.add(Row(std::string("items 1 to 5 then 6, whole process, ") +

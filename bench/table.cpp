@@ -38,10 +38,18 @@ Cells cells_of(const Row& r) {
                                                     : "NO"};
 }
 
+// The width a cell takes on the screen: its characters, not its bytes (µ is two of them).
+std::size_t width_of(const std::string& text) {
+  std::size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  return characters;
+}
+
 void print_line(const Cells& cells, const std::array<std::size_t, kColumns>& widths) {
   std::printf("|");
   for (std::size_t i = 0; i < kColumns; ++i)
-    std::printf(" %-*s |", static_cast<int>(widths[i]), cells[i].c_str());
+    std::printf(" %s%s |", cells[i].c_str(),
+                std::string(widths[i] - width_of(cells[i]), ' ').c_str());
   std::printf("\n");
 }
 
@@ -54,8 +62,8 @@ bool Table::print() const {
   for (const Row& r : rows_) body.push_back(cells_of(r));
   std::array<std::size_t, kColumns> widths{};
   for (std::size_t i = 0; i < kColumns; ++i) {
-    widths[i] = header[i].size();
-    for (const Cells& c : body) widths[i] = std::max(widths[i], c[i].size());
+    widths[i] = width_of(header[i]);
+    for (const Cells& c : body) widths[i] = std::max(widths[i], width_of(c[i]));
   }
   print_line(header, widths);
   std::printf("|");

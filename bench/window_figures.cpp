@@ -336,21 +336,21 @@ void window_figures(Table& table) {
 
   const std::string size = std::to_string(width) + " px wide";
   const double menu_us = menu[0].median_us(), floor_us = menu[1].median_us();
-  table.add(Row("window: key to the menu redrawn, median", {menu_us, "us", 1})
-                .above({floor_us, "us", 1, "bare SDL2, one cell redrawn"})
+  table.add(Row("window: key to the menu redrawn, median", {menu_us, "µs", 1})
+                .above({floor_us, "µs", 1, "bare SDL2, one cell redrawn"})
                 .aiming("<= 1.2 x the floor", menu_us <= 1.2 * floor_us)
                 .noise("ours/floor by round " + spread(menu_ratios),
                        *std::min_element(menu_ratios.begin(), menu_ratios.end()) <= 1.2));
-  table.add(Row("window: processor time of a menu pass", {menu[0].cpu_us(), "us", 1})
-                .above({menu[1].cpu_us(), "us", 1, "bare SDL2, one cell redrawn"}));
+  table.add(Row("window: processor time of a menu pass", {menu[0].cpu_us(), "µs", 1})
+                .above({menu[1].cpu_us(), "µs", 1, "bare SDL2, one cell redrawn"}));
   table.add(Row("window: key 3 to item 3's picture presented, median",
-                {picture[0].median_us(), "us", 1, size})
-                .against({picture[2].median_us(), "us", 1, "bare SDL2 converting and scaling it"})
-                .above({picture[1].median_us(), "us", 1, "bare SDL2, the whole window filled"}));
+                {picture[0].median_us(), "µs", 1, size})
+                .against({picture[2].median_us(), "µs", 1, "bare SDL2 converting and scaling it"})
+                .above({picture[1].median_us(), "µs", 1, "bare SDL2, the whole window filled"}));
   const double back_us = back[0].median_us(), fill_us = back[1].median_us();
-  table.add(Row("window: key to the main screen presented again, median", {back_us, "us", 1, size})
-                .against({back[2].median_us(), "us", 1, "bare SDL2 converting and scaling it"})
-                .above({fill_us, "us", 1, "bare SDL2, the whole window filled"})
+  table.add(Row("window: key to the main screen presented again, median", {back_us, "µs", 1, size})
+                .against({back[2].median_us(), "µs", 1, "bare SDL2 converting and scaling it"})
+                .above({fill_us, "µs", 1, "bare SDL2, the whole window filled"})
                 .aiming("<= 1.5 x the floor", back_us <= 1.5 * fill_us)
                 .noise("ours/floor by round " + spread(back_ratios),
                        *std::min_element(back_ratios.begin(), back_ratios.end()) <= 1.5));

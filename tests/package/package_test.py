@@ -91,12 +91,14 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field('Architecture'),
                          run(['dpkg', '--print-architecture']).stdout.strip())
         self.assertEqual(self.field('Section'), 'education')
-        # The shared libraries the program links, as dpkg-shlibdeps finds them; SDL2, which it
-        # loads only for a window, recommended by name.
+        # The shared libraries the program links, as dpkg-shlibdeps finds them (its pictures'
+        # PNG is its own: no libpng, no zlib); SDL2, which it loads only for a window,
+        # recommended by name.
         depends = self.field('Depends')
-        for library in ['libc6 (>=', 'libpng16-16 (>=', 'libstdc++6 (>=']:
+        for library in ['libc6 (>=', 'libstdc++6 (>=']:
             self.assertIn(library, depends)
-        self.assertNotIn('sdl', depends.lower())
+        for library in ['sdl', 'libpng', 'zlib']:
+            self.assertNotIn(library, depends.lower())
         self.assertEqual(self.field('Recommends'), 'libsdl2-2.0-0')
         self.assertRegex(self.field('Maintainer'), r'^[^<>]+ <[^@<>]+@[^@<>]+>$')
         description = self.field('Description').split('\n')
