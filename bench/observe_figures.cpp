@@ -108,26 +108,27 @@ double per_call_ns(const std::string& name) {
 }  // namespace
 
 void watching_figures(Table& table) {
+  // Nothing recorded, a watched call of a member is the real call and the tests of the marks
+  // around it (a load and a branch each): 2 ns. A heap point goes through the lesson's own heap,
+  // which keeps every block it made in a table and holds a deleted block back until its
+  // demonstration ends, so that no mistake of the lesson's reaches the real heap: 12 ns.
   struct Work {
     const char* name;
     const char* what;
     const char* unit;
-    int watched_calls;  // of the work's calls, those that reach a stand-in
-  } works[] = {{"setxy", "a call of setxy", "ns/call", 1},
-               {"heap", "a heap point (new, cpoint, delete)", "ns/point", 3}};
+    int allowed_ns;
+  } works[] = {{"setxy", "a call of setxy", "ns/call", 2},
+               {"heap", "a heap point (new, cpoint, delete)", "ns/point", 12}};
   for (const Work& w : works) {
     const std::string name = w.name;
     const double inlined = per_call_ns(name + "/inlined"), called = per_call_ns(name + "/called");
     const double watched = per_call_ns(name + "/watched");
     const double recorded = per_call_ns(name + "/recorded");
     const Figure real_calls{called, w.unit, 2, "unwatched"};
-    // Nothing recorded, a watched call is the real call, one more call and one test: the goal
-    // allows each watched call 2 ns.
-    const double allowed_ns = 2.0 * w.watched_calls;
     table.add(Row(std::string("watching: ") + w.what + ", not recorded", {watched, w.unit, 2})
                   .against(real_calls)
-                  .aiming("<= unwatched + " + std::to_string(w.watched_calls * 2) + " ns",
-                          watched <= called + allowed_ns));
+                  .aiming("<= unwatched + " + std::to_string(w.allowed_ns) + " ns",
+                          watched <= called + w.allowed_ns));
     table.add(Row(std::string("watching: ") + w.what + ", recorded", {recorded, w.unit, 1})
                   .against(real_calls));
     table.add(Row(std::string("watching: ") + w.what + ", before: inlined", {inlined, w.unit, 2}));
