@@ -32,9 +32,12 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+sys.path.insert(0, os.path.join(TREE, 'tools'))
+sys.path.insert(0, os.path.join(TREE, 'tests', 'lesson'))
 import page_server  # noqa: E402
 import page_keys  # noqa: E402
+import lesson_model  # noqa: E402
 
 PAGE_FOLDER, PICTURES_TOOL, AXE_CORE, NATIVE_PROGRAM, RECORDINGS = sys.argv[1:6]
 # Where to write the screenshots of the page's closing notes, when they are asked for.
@@ -535,6 +538,11 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(page_held[slot][0], native_held[slot][0], f'{slot} at {event}')
                     compared += 1
         self.assertGreater(compared, 0)
+        # And the page's own recording is the lesson step by step, as the model of its
+        # statements gives it, pointers of four bytes: every line, every value, what is unset.
+        with open(os.path.join(TREE, 'src', 'demo.cpp'), encoding='utf-8') as f:
+            expected = lesson_model.expected(f.read(), pointer_bytes=4, key=ord('x'))
+        self.assertEqual(lesson_model.differences(expected, lesson_model.recorded(page)), [])
 
     # --- The lesson's view: where each point lives, at a step.
 
