@@ -875,12 +875,24 @@ class PageTest(unittest.TestCase):
         self.assertIn('This build does not watch the lesson (the program was built with -flto',
                       seen['memory'])
 
+    def without_the_cursor(self):
+        """The canvas's pixels but for the text screen's cursor, which blinks: its cell, at the
+        start of row 9, where the main screen leaves it."""
+        canvas = self.canvas()
+        rgba = bytearray(canvas.rgba)
+        cell_width, cell_height = 9 * canvas.scale, 16 * canvas.scale
+        top = (canvas.height - TEXT_SIZE[1] * canvas.scale) // 2  # the text screen is centred
+        for y in range(top + 8 * cell_height, top + 9 * cell_height):
+            start = (y * canvas.width) * 4
+            rgba[start:start + cell_width * 4] = bytes(cell_width * 4)
+        return bytes(rgba)
+
     def test_the_first_step_shows_the_menu_and_a_link_past_the_key_opens_its_step(self):
         self.open()
-        menu = self.browser.execute_script(READ_CANVAS)
+        menu = self.without_the_cursor()
         self.press('1', 2)
         self.go_to('#item=1&step=1', 1, 1)
-        self.assertEqual(self.browser.execute_script(READ_CANVAS), menu)
+        self.assertEqual(self.without_the_cursor(), menu)
         self.press('x', 3)
         last = self.dataset('lessonSteps')
         # The last steps come after the demonstration's key: the link ends it with a key.
