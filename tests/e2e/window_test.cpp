@@ -813,8 +813,9 @@ TEST(Window, AConnectionThatNeverCompletesIsGivenUp) {
     if (cases[i].env.count("CPOINT_DISPLAY") == 0) {
       // The next kind, keys from standard input, said once with why no window opened.
       EXPECT_EQ(r.exit_code, 0) << r.err;
-      EXPECT_TRUE(r.err.starts_with("cpoint-demo: no terminal, and no window opens (no connection "
-                                    "to the X display "))
+      EXPECT_TRUE(
+          r.err.starts_with("cpoint-demo: no terminal, and no window opens (no connection "
+                            "to the X display "))
           << r.err;
       EXPECT_NE(r.err.find("the keys are read from standard input"), std::string::npos) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
