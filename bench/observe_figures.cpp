@@ -111,14 +111,15 @@ void watching_figures(Table& table) {
   // Nothing recorded, a watched call of a member is the real call and the tests of the marks
   // around it (a load and a branch each): 2 ns. A heap point goes through the lesson's own heap,
   // which keeps every block it made in a table and holds a deleted block back until its
-  // demonstration ends, so that no mistake of the lesson's reaches the real heap: 12 ns.
+  // demonstration ends, so that no mistake of the lesson's reaches the real heap; the real heap
+  // then serves each new from its free lists, not with the block just given back: 15 ns.
   struct Work {
     const char* name;
     const char* what;
     const char* unit;
     int allowed_ns;
   } works[] = {{"setxy", "a call of setxy", "ns/call", 2},
-               {"heap", "a heap point (new, cpoint, delete)", "ns/point", 12}};
+               {"heap", "a heap point (new, cpoint, delete)", "ns/point", 15}};
   for (const Work& w : works) {
     const std::string name = w.name;
     const double inlined = per_call_ns(name + "/inlined"), called = per_call_ns(name + "/called");

@@ -74,9 +74,7 @@ void cpoint_lesson_member_call(std::uint32_t call, const void* object, std::int6
     // that what they do to the PC (the pixel of a draw) comes after them.
     const std::array<std::int64_t, observe::lesson::kArgumentsWritten> arguments = {a0, a1, a2, a3};
     if (!c.gives_value) w.trace.member(c, object, arguments);
-    w.calls.push_back({object, observe::Storage::bytes_of(object),
-                       c.effect == observe::lesson::Effect::makes ? observe::Members{}
-                                                                  : w.storage.members_of(object)});
+    w.calls.push_back({object, observe::Storage::bytes_of(object)});
   });
 }
 
@@ -84,20 +82,19 @@ void cpoint_lesson_member_returned(std::uint32_t call, const void* object, std::
   observe::while_watching([&](observe::Watching& w) {
     const observe::lesson::MemberCall& c = observe::lesson::member_calls()[call];
     // The call's own record: a call that left by an exception left its record behind.
-    observe::Watching::Call before{object, {}, {}};
+    observe::Watching::Call before{object, {}};
     while (!w.calls.empty()) {
       const bool its_own = w.calls.back().object == object;
       if (its_own) before = w.calls.back();
       w.calls.pop_back();
       if (its_own) break;
     }
-    w.storage.member_wrote(object, before.bytes_before);
+    const bool changed = w.storage.member_wrote(object, before.bytes_before);
     if (c.gives_value) w.trace.member_value(c, object, value);
     // After a constructor, and after a member that changed what its object holds, the object's
     // members as its memory holds them.
-    const observe::Members now = w.storage.members_of(object);
-    if (c.effect == observe::lesson::Effect::makes || !(before.members_before == now))
-      w.trace.members(object, now.read(), observe::lesson::fields());
+    if (c.effect == observe::lesson::Effect::makes || changed)
+      w.trace.members(object, w.storage.members_of(object).read(), observe::lesson::fields());
   });
 }
 

@@ -1,7 +1,6 @@
 #include "observe/lesson_trace.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace observe {
@@ -19,19 +18,23 @@ class Line {
     used_ += copied;
     return *this;
   }
-  Line& operator<<(std::int64_t value) { return print("%" PRId64, value); }
-  Line& unsigned_number(std::uint64_t value) { return print("%" PRIu64, value); }
-  Line& hex(std::uint64_t value) { return print("0x%" PRIx64, value); }
+  Line& operator<<(std::int64_t value) { return number(value, 10); }
+  Line& unsigned_number(std::uint64_t value) { return number(value, 10); }
+  Line& hex(std::uint64_t value) {
+    *this << "0x";
+    return number(value, 16);
+  }
   Line& address(const void* at) { return hex(reinterpret_cast<std::uintptr_t>(at)); }
   std::string_view text() const { return {text_, used_}; }
 
  private:
-  template <typename Value>
-  Line& print(const char* format, Value value) {
-    char number[32];
-    const int n = std::snprintf(number, sizeof number, format, value);
-    if (n > 0) *this << number;
-    return *this;
+  // A number in the base, as the C library's printf would write it (lower-case hexadecimal).
+  template <typename Number>
+  Line& number(Number value, int base) {
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value, base);
+    *r.ptr = '\0';
+    return *this << digits;
   }
 
   char text_[480];

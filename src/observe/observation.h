@@ -18,12 +18,10 @@ struct Watching {
   explicit Watching(platform::Recorder& recorder) : trace(recorder) { calls.reserve(8); }
   LessonTrace trace;
   Storage storage;
-  // The member calls under way: the object, and its bytes and members as they were before the
-  // call.
+  // The member calls under way: the object, and its bytes as they were before the call.
   struct Call {
     const void* object;
     ObjectBytes bytes_before;
-    Members members_before;
   };
   std::vector<Call> calls;             // room for a few made at the start
   std::vector<std::uint32_t> running;  // the demonstrations running, the last inmost

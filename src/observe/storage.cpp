@@ -113,13 +113,6 @@ Value Storage::value_at(const Region& region, std::size_t offset, std::size_t by
   return {true, extended(bytes_at(region.start + offset, bytes), bytes, is_signed)};
 }
 
-bool Members::operator==(const Members& other) const {
-  if (count != other.count) return false;
-  for (std::size_t k = 0; k < count; ++k)
-    if (!same(values[k], other.values[k])) return false;
-  return true;
-}
-
 void Storage::read(LessonTrace& trace) {
   if (frames_.empty()) return;
   reached_.clear();
@@ -176,14 +169,16 @@ ObjectBytes Storage::bytes_of(const void* object) {
   return kept;
 }
 
-void Storage::member_wrote(const void* object, const ObjectBytes& before) {
+bool Storage::member_wrote(const void* object, const ObjectBytes& before) {
   const auto* at = static_cast<const std::byte*>(object);
-  Region* region = region_holding(at);
-  if (region == nullptr) return;
-  for (std::size_t k = 0; k < before.count; ++k) {
-    const std::size_t offset = static_cast<std::size_t>(at - region->start) + k;
-    if (offset < region->bytes && at[k] != before.bytes[k]) region->written[offset] = true;
+  if (std::memcmp(at, before.bytes.data(), before.count) == 0) return false;
+  if (Region* region = region_holding(at)) {
+    for (std::size_t k = 0; k < before.count; ++k) {
+      const std::size_t offset = static_cast<std::size_t>(at - region->start) + k;
+      if (offset < region->bytes && at[k] != before.bytes[k]) region->written[offset] = true;
+    }
   }
+  return true;
 }
 
 Members Storage::members_of(const void* object) const {

@@ -28,7 +28,6 @@ struct Members {
   std::array<Value, kMost> values{};
   std::size_t count = 0;
   std::span<const Value> read() const { return {values.data(), count}; }
-  bool operator==(const Members& other) const;
 };
 struct ObjectBytes {
   static constexpr std::size_t kMost = 64;
@@ -60,9 +59,9 @@ class Storage {
   // An object's data members as its memory holds them, each unset where nothing wrote it.
   Members members_of(const void* object) const;
   // The object's bytes, before a member is called on it; after it, the bytes it changed are
-  // written.
+  // written, and true when it changed any.
   static ObjectBytes bytes_of(const void* object);
-  void member_wrote(const void* object, const ObjectBytes& before);
+  bool member_wrote(const void* object, const ObjectBytes& before);
 
  private:
   // A stretch of the lesson's storage: a local, or a block on the heap.

@@ -1,6 +1,8 @@
 #include "platform/pc/recorder.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -42,6 +44,22 @@ void Recorder::write_line(std::string_view text) {
     return;
   }
   if (held_.size() >= kHeldBytes) flush();
+}
+
+void Recorder::event(const char* word, std::initializer_list<int> numbers) {
+  char text[64];
+  char* at = text;
+  char* const end = text + sizeof text;
+  const std::size_t length = std::strlen(word);
+  if (length >= sizeof text) return;
+  std::memcpy(at, word, length);
+  at += length;
+  for (int n : numbers) {
+    if (end - at < 13) break;  // a blank and an int's digits
+    *at++ = ' ';
+    at = std::to_chars(at, end, n).ptr;
+  }
+  write_line({text, static_cast<std::size_t>(at - text)});
 }
 
 void Recorder::flush() {

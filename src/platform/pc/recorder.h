@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cerrno>
-#include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,12 +45,12 @@ class Recorder {
   static void listen(RecordingListener* listener) { listener_ = listener; }
 
   // What the program does to the PC.
-  void text_mode(int cols, int rows) { format("text %d %d", cols, rows); }
-  void graphics_mode(int width_px, int height_px) { format("graphics %d %d", width_px, height_px); }
-  void bkcolor(int color) { format("bkcolor %d", color); }
-  void pixel(int x, int y, int color) { format("pixel %d %d %d", x, y, color); }
-  void key(int code) { format("key %d", code); }
-  void error(int code) { format("error %d", code); }
+  void text_mode(int cols, int rows) { event("text", {cols, rows}); }
+  void graphics_mode(int width_px, int height_px) { event("graphics", {width_px, height_px}); }
+  void bkcolor(int color) { event("bkcolor", {color}); }
+  void pixel(int x, int y, int color) { event("pixel", {x, y, color}); }
+  void key(int code) { event("key", {code}); }
+  void error(int code) { event("error", {code}); }
 
   // One line of the trace, without its line end (the listener's own lines come this way).
   void write_line(std::string_view text);
@@ -69,14 +69,8 @@ class Recorder {
   void out_of_memory() { failed("trace.txt", ENOMEM); }
 
  private:
-  template <typename... Args>
-  void format(const char* pattern, Args... args) {
-    char text[64];
-    const int n = std::snprintf(text, sizeof text, pattern, args...);
-    if (n > 0)
-      write_line(
-          {text, static_cast<std::size_t>(n) < sizeof text ? std::size_t(n) : sizeof text - 1});
-  }
+  // "WORD N N ...": one of the PC's events, written at every pixel, so made in place.
+  void event(const char* word, std::initializer_list<int> numbers);
   // Writes the next snapshot's file, NNNN.EXTENSION, unless the recording has stopped.
   void write_snapshot(const char* extension, std::string_view bytes);
   void failed(const std::string& name, int error);

@@ -11,15 +11,19 @@ std::string format_text_snapshot(const TextScreen& screen) {
   std::snprintf(line, sizeof line, "cursor %d %d\nattr %02X\n", screen.cursor_col() + 1,
                 screen.cursor_row() + 1, screen.attribute());
   std::string out = line;
+  // Each cell's character (up to three bytes of UTF-8) and its attribute (two hex digits).
+  out.reserve(out.size() + static_cast<std::size_t>(screen.rows()) * (screen.cols() * 5 + 2));
   for (int r = 0; r < screen.rows(); ++r) {
     for (int c = 0; c < screen.cols(); ++c)
       append_utf8(out, cp437_to_unicode(screen.cell(c, r).ch));
     out += '\n';
   }
+  constexpr char kHex[] = "0123456789ABCDEF";
   for (int r = 0; r < screen.rows(); ++r) {
     for (int c = 0; c < screen.cols(); ++c) {
-      std::snprintf(line, sizeof line, "%02X", screen.cell(c, r).attr);
-      out += line;
+      const unsigned attr = screen.cell(c, r).attr;
+      out += kHex[(attr >> 4) & 0xF];
+      out += kHex[attr & 0xF];
     }
     out += '\n';
   }
