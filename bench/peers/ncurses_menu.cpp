@@ -3,17 +3,9 @@
 // until 6. One colour pair and no keypad mode, as the program uses neither.
 #include <curses.h>
 
+#include "menu_rows.h"
+
 int main() {
-  const char* rows[] = {
-      "  Laboratornaya rabota   2  ",
-      "    Zadanie: Realizovat class cpoint.                                     ",
-      "                           1 - cpoint point1",
-      "                           2 - cpoint* point2",
-      "                           3 - cpoint point3[10]",
-      "                           4 - cpoint* point4[10]",
-      "                           5 - cpoint** point5 ",
-      "                           6 - Exit",
-  };
   initscr();
   raw();
   noecho();
@@ -23,7 +15,7 @@ int main() {
   attrset(COLOR_PAIR(1));
   for (;;) {
     erase();
-    for (int r = 0; r < 8; ++r) mvaddstr(r, 0, rows[r]);
+    for (int r = 0; r < 8; ++r) mvaddstr(r, 0, bench::kMenuRows[r]);
     move(8, 0);
     refresh();
     if (getch() == '6') break;
