@@ -57,10 +57,9 @@ off_t file_size_limit() {
   return static_cast<off_t>(limit.rlim_cur);
 }
 
-// Writes all of `bytes` from `offset`, or fails with errno set (EFBIG where the file size limit
-// would be passed, before anything is written past it).
-bool write_all_at(int fd, off_t offset, std::string_view bytes) {
-  const off_t limit = file_size_limit();
+// Writes all of `bytes` from `offset`, or fails with errno set (EFBIG where the file size limit,
+// -1 for none, would be passed, before anything is written past it).
+bool write_all_at(int fd, off_t offset, std::string_view bytes, off_t limit) {
   if (limit >= 0 && offset + static_cast<off_t>(bytes.size()) > limit) {
     errno = EFBIG;
     return false;
@@ -90,7 +89,7 @@ class RecordingFolder final : public RecordingFiles {
   RecordingFolder& operator=(const RecordingFolder&) = delete;
 
   bool append_trace(std::string_view lines) override {
-    if (write_all_at(trace_fd_, trace_bytes_, lines)) {
+    if (write_all_at(trace_fd_, trace_bytes_, lines, limit_)) {
       trace_bytes_ += static_cast<off_t>(lines.size());
       return true;
     }
@@ -104,7 +103,7 @@ class RecordingFolder final : public RecordingFiles {
   bool write_new_file(const std::string& name, std::string_view bytes) override {
     int fd = create_new_file(dir_fd_, name.c_str());
     if (fd < 0) return false;
-    bool written = write_all_at(fd, 0, bytes);
+    bool written = write_all_at(fd, 0, bytes, limit_);
     int error = written ? 0 : errno;
     if (close(fd) != 0 && written) {
       written = false;
@@ -123,6 +122,7 @@ class RecordingFolder final : public RecordingFiles {
   int dir_fd_;
   int trace_fd_;
   off_t trace_bytes_ = 0;
+  off_t limit_ = file_size_limit();  // as the process was started, read once
 };
 
 }  // namespace
