@@ -15,7 +15,8 @@ std::string format_text_snapshot(const TextScreen& screen) {
   // Made in place, at every key wait: each cell's character (up to three bytes of UTF-8) and its
   // attribute (two hex digits), a line end a row.
   const std::size_t cells = static_cast<std::size_t>(screen.rows()) * screen.cols();
-  std::string out(static_cast<std::size_t>(head_bytes) + cells * 5 + 2 * screen.rows(), '\0');
+  const auto rows = static_cast<std::size_t>(screen.rows());
+  std::string out(static_cast<std::size_t>(head_bytes) + cells * 5 + 2 * rows, '\0');
   char* at = out.data();
   std::memcpy(at, head, static_cast<std::size_t>(head_bytes));
   at += head_bytes;
