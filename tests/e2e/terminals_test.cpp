@@ -364,6 +364,12 @@ std::vector<std::string> border_not_black(const test::Screenshot& shot, const Te
 // to show what the program wrote.
 constexpr int kStartsWithinMs = 20'000;
 constexpr int kShownWithinMs = 10'000;
+// A key that starts a demonstration brings a picture, then the way back, before the 7 after it is
+// read. zutty, busy drawing the picture with seven other terminals drawing beside it, has been
+// seen to keep a typed key until its window's next event: it is nudged (the pointer moved a
+// pixel and back) every kNudgeEveryMs while the 7 is awaited.
+constexpr int kAfterAPictureWithinMs = 60'000;
+constexpr int kNudgeEveryMs = 2'000;
 
 // The title the program starts under, and the one the terminal's window takes once it has ended.
 constexpr const char* kStartTitle = "cpoint-test";
@@ -572,7 +578,26 @@ std::string codes_text(const Codes& codes) {
 TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
   const TerminalCase& t = GetParam();
   constexpr int kSeven = '7';
-  std::size_t seen = keys_recorded().size();
+  // A key that means nothing to the menu first, until the program has one: the terminal's window
+  // has the keyboard, and the program reads it, before the table's first key (on a loaded machine
+  // a window manager may give the window its focus after it shows). Each try is another digit, so
+  // that one that arrives late is not taken for the next one's.
+  std::size_t seen = 0;
+  bool reached = false;
+  for (const char* primer : {"7", "8", "9", "0"}) {
+    terminal_->key(primer);
+    const int code = primer[0];
+    reached = test::wait_until(
+        [&] {
+          const std::vector<int> recorded = keys_recorded();
+          auto at = std::find(recorded.rbegin(), recorded.rend(), code);
+          seen = static_cast<std::size_t>(recorded.rend() - at);
+          return at != recorded.rend();
+        },
+        kStartsWithinMs / 4);
+    if (reached) break;
+  }
+  ASSERT_TRUE(reached) << "no key reached the program";
   int pressed = 0;
   std::string wrong;
   std::vector<KeyCase> keys = key_table();
@@ -591,12 +616,17 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
     terminal_->key("7");
     std::vector<int> recorded;
     auto from = [&] { return recorded.begin() + static_cast<std::ptrdiff_t>(seen); };
-    bool ended = test::wait_until(
-        [&] {
-          recorded = keys_recorded();
-          return std::find(from(), recorded.end(), kSeven) != recorded.end();
-        },
-        5'000);
+    bool ended = false;
+    for (int waited_ms = 0; !ended && waited_ms < kAfterAPictureWithinMs;
+         waited_ms += kNudgeEveryMs) {
+      if (waited_ms > 0) terminal_->nudge();
+      ended = test::wait_until(
+          [&] {
+            recorded = keys_recorded();
+            return std::find(from(), recorded.end(), kSeven) != recorded.end();
+          },
+          kNudgeEveryMs);
+    }
     auto stop = std::find(from(), recorded.end(), kSeven);
     Codes got(from(), stop);
     if (!ended || got != want)

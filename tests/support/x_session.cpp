@@ -212,6 +212,14 @@ void XSession::key(const std::string& keysym) {
   run_process(options);
 }
 
+void XSession::nudge() {
+  ProcessOptions options;
+  options.argv = {
+      "/usr/bin/xdotool", "mousemove_relative", "1", "0", "mousemove_relative", "--", "-1", "0"};
+  options.env = {{"DISPLAY", display_}};
+  run_process(options);
+}
+
 std::string XSession::title(const WindowArea& window) const {
   Display* d = XOpenDisplay(display_.c_str());
   if (d == nullptr) return "";

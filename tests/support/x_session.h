@@ -60,6 +60,8 @@ class XSession {
   // Types one key through the XTest extension, as a keyboard would: an X keysym with modifiers
   // ("F1", "shift+Prior", "alt+n").
   void key(const std::string& keysym);
+  // Moves the pointer a pixel and back: an event for a window, and no key.
+  void nudge();
   Screenshot screenshot() const;
   // The screen from its top-left corner to the area's bottom-right corner, so that positions
   // stay the screen's.

@@ -46,6 +46,7 @@ class XTerminal {
   const WindowArea& window() const { return window_; }
   // One key, an X keysym with modifiers ("Return", "shift+F1", "alt+n", "ctrl+Left", "eacute").
   void key(const std::string& keysym) { x_.key(keysym); }
+  void nudge() { x_.nudge(); }
   // Makes the window this size, its border excluded, as a person dragging its corner does.
   void resize(int width_px, int height_px);
   // The screen from its top-left corner to the window's bottom-right corner.
