@@ -586,7 +586,7 @@ TEST_P(RealTerminal, SendsEveryKeyOfTheTable) {
   bool reached = false;
   for (const char* primer : {"7", "8", "9", "0"}) {
     terminal_->key(primer);
-    const int code = primer[0];
+    const int code = static_cast<unsigned char>(primer[0]);
     reached = test::wait_until(
         [&] {
           const std::vector<int> recorded = keys_recorded();
