@@ -204,7 +204,10 @@ class TmuxScene : public Scene {
   }
   std::string modes_before() override { return dir_.read("before.txt"); }
   std::string modes_after() override { return dir_.read("after.txt"); }
-  bool normal_screen_back() override { return tmux_->query("#{alternate_on}") == "0\n"; }
+  // tmux reads what the program wrote last in its own time, after the program has gone.
+  bool normal_screen_back() override {
+    return test::wait_until([&] { return tmux_->query("#{alternate_on}") == "0\n"; }, 5'000);
+  }
 
   test::Tmux& tmux() { return *tmux_; }
 
