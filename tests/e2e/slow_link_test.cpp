@@ -139,6 +139,19 @@ struct SlowLinkRun {
   }
   std::vector<int> keys() { return test::recorded_keys(dir.read("rec/trace.txt")); }
 
+  // A key leaves the picture that began at `graphics`: the main screen comes in 256 colours; 6
+  // ends the program, and the keys were the three typed.
+  void back_to_the_menu_then_six(std::size_t graphics) {
+    peer->type("x");
+    ASSERT_TRUE(peer->wait_for_output(kLeaveGraphics, graphics, kWithinMs));
+    const std::size_t text = peer->output().find(kLeaveGraphics, graphics);
+    EXPECT_TRUE(peer->wait_for_output(kColour256, text, kWithinMs)) << "sixteen colours still";
+    peer->type("6");
+    EXPECT_EQ(peer->wait_exit(kWithinMs), 0);
+    EXPECT_EQ(keys(), (std::vector<int>{'3', 'x', '6'}))
+        << "a key lost, or an answer taken for one";
+  }
+
   test::TempDir dir;
   std::unique_ptr<test::PtyPeer> peer;
 };
@@ -157,14 +170,7 @@ TEST(SlowLink, AKeyTypedBeforeTheAnswersIsNotKeptWaitingAndTheAnswersCountWhenTh
   const std::size_t graphics = peer.output().find(kEnterGraphics);
   ASSERT_TRUE(peer.wait_for_output(kHalfBlock, graphics, kWithinMs)) << "no picture at all";
   EXPECT_TRUE(peer.wait_for_output(kSixel, graphics, kWithinMs)) << "the answers never counted";
-  peer.type("x");
-  ASSERT_TRUE(peer.wait_for_output(kLeaveGraphics, graphics, kWithinMs));
-  const std::size_t text = peer.output().find(kLeaveGraphics, graphics);
-  EXPECT_TRUE(peer.wait_for_output(kColour256, text, kWithinMs)) << "sixteen colours still";
-  peer.type("6");
-  EXPECT_EQ(peer.wait_exit(kWithinMs), 0);
-  EXPECT_EQ(run.keys(), (std::vector<int>{'3', 'x', '6'}))
-      << "a key lost, or an answer taken for one";
+  run.back_to_the_menu_then_six(graphics);
 }
 
 // Answers that are in by the time of the first picture choose it: sixel from the start, on a
@@ -211,14 +217,7 @@ TEST(SlowLink, ASecondAwayWithEachAnswerCutInItsMiddleNothingOfThemIsAKey) {
   while (link.batches_answered() < 2 && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(link.batches_answered(), 2);
-  peer.type("x");
-  ASSERT_TRUE(peer.wait_for_output(kLeaveGraphics, graphics, kWithinMs));
-  const std::size_t text = peer.output().find(kLeaveGraphics, graphics);
-  EXPECT_TRUE(peer.wait_for_output(kColour256, text, kWithinMs)) << "sixteen colours still";
-  peer.type("6");
-  EXPECT_EQ(peer.wait_exit(kWithinMs), 0);
-  EXPECT_EQ(run.keys(), (std::vector<int>{'3', 'x', '6'}))
-      << "a key lost, or an answer taken for one";
+  run.back_to_the_menu_then_six(graphics);
 }
 
 }  // namespace
