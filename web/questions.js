@@ -27,17 +27,16 @@ export function questionAt(demonstration, step) {
     const reach = after.reach(address);
     return reach.kind === 'pointer' ? `*${reach.text}` : reach.text;
   };
-  // The step after a delete: what the pointer to what it deleted holds now.
-  const deleted = demonstration.stepEvent(step - 1);
-  if (deleted.kind === 'delete' || deleted.kind === 'delete[]') {
-    const address = addressOf(deleted.args[0]);
-    const holding = [...demonstration.stateAt(Math.max(0, step - 2)).pointers()]
-      .find(([, value]) => addressOf(value) === address);
+  // A delete: what the pointer to what it deletes will hold, asked before the step shows it
+  // (the step itself shows the pointer dangling); the heap's count where nothing points there.
+  if (event.kind === 'delete' || event.kind === 'delete[]') {
+    const address = addressOf(a[0]);
+    const holding = [...before.pointers()].find(([, value]) => addressOf(value) === address);
     const held = holding && after.values.get(holding[0]);
     if (held !== undefined && held !== null) {
-      const choices = [{kind: 'same', value: deleted.args[0]}, {kind: 'null'}, {kind: 'garbage'}];
+      const choices = [{kind: 'same', value: a[0]}, {kind: 'null'}, {kind: 'garbage'}];
       const answer = addressOf(held) === address ? 0 : addressOf(held) === 0n ? 1 : 2;
-      return {kind: 'choice', about: 'afterDelete', pointer: holding[0], deleteKind: deleted.kind,
+      return {kind: 'choice', about: 'afterDelete', pointer: holding[0], deleteKind: event.kind,
               choices, answer, step};
     }
   }

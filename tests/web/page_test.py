@@ -943,18 +943,20 @@ class PageTest(unittest.TestCase):
         address = steps[delete - 1].split()[1]
         for pick, said in [(0, 'Right.'), (2, 'Not quite: the answer is the same address')]:
             with self.subTest(pick=pick):
-                text, choices = self.predict_at(rec, f'#item=2&step={delete}')
+                text, choices = self.predict_at(rec, f'#item=2&step={delete - 1}')
                 self.assertEqual(text, 'After delete point2, what does point2 hold?')
                 self.assertEqual(choices[0], f'the same address, {address}')
-                self.assertEqual(self.dataset('lessonStep'), str(delete))  # not yet shown
+                # The delete not yet shown: its object still alive, nothing dangling.
+                self.assertEqual(self.dataset('lessonStep'), str(delete - 1))
+                self.assertIn([address, False], self.shown()['heap'])
                 self.browser.find_elements('css selector', '#question-choices button')[pick].click()
-                self.wait_until('the answer', lambda: self.dataset('lessonStep') == str(delete + 1))
+                self.wait_until('the answer', lambda: self.dataset('lessonStep') == str(delete))
                 result = self.browser.find_element('id', 'question-result').text
                 self.assertTrue(result.startswith(said), result)
                 self.assertIn(f'{1 if pick == 0 else 0} of 1 right', result)
         self.screenshot('page-predict-answered.png')
         # Another lesson's recording: its own pointer and address, and its swap.
-        text, choices = self.predict_at('other-lesson.txt', '#step=9')
+        text, choices = self.predict_at('other-lesson.txt', '#step=8')
         self.assertEqual(text, 'After delete[] row, what does row hold?')
         self.assertEqual(choices[0], 'the same address, 0x5018a0')
         text, choices = self.predict_at('other-lesson.txt', '#step=6')
